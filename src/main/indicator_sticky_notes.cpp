@@ -1,0 +1,55 @@
+#include "main/indicator_sticky_notes.h"
+
+#include <gtkmm/messagedialog.h>
+
+#include "quillora/backend/data_file.h"
+#include "quillora/info/logger.h"
+
+namespace quillora::app {
+namespace {
+
+// Asks whether to back up a data file that could not be read; true for "Backup".
+bool askToBackUpUnreadableDataFile() {
+  Gtk::MessageDialog dialog("Error reading data file. Do you want to backup the current data?",
+                            false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
+  dialog.add_button("Cancel", Gtk::RESPONSE_REJECT);
+  dialog.add_button("Backup", Gtk::RESPONSE_ACCEPT);
+  return dialog.run() == Gtk::RESPONSE_ACCEPT;
+}
+
+}  // namespace
+
+IndicatorStickyNotes::IndicatorStickyNotes(const Args& arguments, const std::string& dataFile)
+    : args(arguments),
+      DataFile(dataFile),
+      NoteSet(std::make_unique<backend::NoteSet>(dataFile, this)) {}
+
+std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& args,
+                                                                   const std::string& dataFile) {
+  std::unique_ptr<IndicatorStickyNotes> app(new IndicatorStickyNotes(args, dataFile));
+  app->openDataFile();
+  for (const auto& note : app->NoteSet->Notes) note->Show();
+  return app;
+}
+
+void IndicatorStickyNotes::openDataFile() {
+  const Status opened = NoteSet->Open();
+  if (!opened) return;
+  if (!opened->is(Error::Kind::NotFound)) {
+    QLOG_DEBUG("Open: data file could not be read", {"error", opened->message()});
+    if (askToBackUpUnreadableDataFile()) BackupDataFile();
+    // The fresh set is about to be written where the unreadable file is: move it aside first.
+    auto kept = backend::keepUnreadableFile(NoteSet->expandedDataFile());
+    if (kept) {
+      QLOG_DEBUG("Open: kept the unreadable data file", {"path", kept.value()});
+    } else {
+      QLOG_DEBUG("Open: could not keep the unreadable data file",
+                 {"error", kept.error().message()});
+    }
+  }
+  NoteSet->LoadFresh();
+}
+
+void IndicatorStickyNotes::Save() { NoteSet->Save(); }
+
+}  // namespace quillora::app

@@ -1,0 +1,50 @@
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "main/command_line.h"
+#include "main/indicator_sticky_notes.h"
+#include "main/signal_waiter.h"
+#include "quillora/gui/resource_lookup.h"
+#include "quillora/info/logger.h"
+#include "resources/embedded_resources.h"
+
+int main(int argc, char** argv) {
+  using namespace quillora;
+
+  // GTK does not see the command line: the program's options are its own.
+  gtk_init(nullptr, nullptr);
+  Gtk::Main::init_gtkmm_internals();
+
+  gui::SetResourceGetter(resources::embeddedResourceGetter());
+
+  const app::CommandLine commandLine =
+      app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (commandLine.outcome) {
+    case app::CommandLine::Outcome::Help:
+      std::fputs(app::usageText().c_str(), stdout);
+      return 0;
+    case app::CommandLine::Outcome::Invalid:
+      std::fprintf(stderr, "%s\n%s", commandLine.problem.c_str(), app::usageText().c_str());
+      return 2;
+    case app::CommandLine::Outcome::Run:
+      break;
+  }
+  if (commandLine.args.Debug) info::SetLogLevel(info::LogLevel::Debug);
+
+  auto application =
+      app::IndicatorStickyNotes::create(commandLine.args, app::dataFileFor(commandLine.args));
+
+  app::SignalWaiter signalWaiter([&application] {
+    application->Save();
+    gtk_main_quit();
+  });
+  QLOG_DEBUG("main: running the main loop");
+  gtk_main();
+
+  application->Save();
+  return 0;
+}

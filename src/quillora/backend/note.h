@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "quillora/backend/wall_clock.h"
+
+namespace quillora::backend {
+
+class NoteSet;
+
+// One sticky note: its text, its property dictionary and its category.
+class Note {
+ public:
+  explicit Note(NoteSet& set) : set_(&set) {}
+  Note(const Note&) = delete;
+  Note& operator=(const Note&) = delete;
+
+  std::string UUID;
+  std::string Body;
+  nlohmann::json Properties = nlohmann::json::object();
+  std::string Category;  // empty means the default category
+  WallClock LastModified;
+
+  NoteSet& noteSet() const { return *set_; }
+
+  // The first eight characters of the UUID (all of it when shorter).
+  std::string shortId() const;
+
+  void Update(const std::string& body);
+  bool IsHidden() const;
+  void SetLockedState(bool locked);
+
+  // The note's JSON object for the data file.
+  nlohmann::json Extract();
+
+  // Category property with the note's own category (see NoteSet::GetCategoryProperty).
+  std::optional<nlohmann::json> CatProp(const std::string& key) const;
+
+  // Removes the note from its set, saves and asks for a note-list refresh. Returns the note's
+  // ownership so the caller decides when it is destroyed.
+  std::unique_ptr<Note> Delete();
+
+  // Visibility (the window side arrives with the note windows).
+  void Show();
+  void ShowForce();
+  void Hide();
+
+ private:
+  NoteSet* set_;
+};
+
+// Builds a note of `set` from a JSON note object (or none for a brand-new note).
+std::unique_ptr<Note> NewNote(const nlohmann::json* object, NoteSet& set,
+                              const std::string& fallbackCategory);
+
+}  // namespace quillora::backend

@@ -1,0 +1,213 @@
+#include "quillora/backend/note_set.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "quillora/backend/data_file.h"
+#include "quillora/backend/json_reader.h"
+#include "quillora/backend/json_writer.h"
+#include "quillora/backend/path_rules.h"
+#include "quillora/backend/property_shapes.h"
+#include "quillora/backend/uuid.h"
+#include "quillora/gui/resource_lookup.h"
+#include "quillora/info/category_defaults.h"
+#include "quillora/info/logger.h"
+
+namespace quillora::backend {
+
+using nlohmann::json;
+
+NoteSet::NoteSet(std::string dataFile, IndicatorHooks* indicator)
+    : DataFile(std::move(dataFile)), Indicator(indicator) {}
+
+Status NoteSet::Loads(std::string_view text) {
+  auto parsed = parseJsonObject(text);
+  if (!parsed) return parsed.error();
+  json& document = parsed.value();
+
+  if (auto properties = document.find("properties");
+      properties != document.end() && properties->is_object()) {
+    Properties = std::move(*properties);
+  }
+  if (auto categories = document.find("categories");
+      categories != document.end() && categories->is_object()) {
+    json kept = json::object();
+    for (auto& [id, category] : categories->items()) {
+      if (category.is_object()) kept[id] = std::move(category);
+    }
+    Categories = std::move(kept);
+  }
+  if (auto notes = document.find("notes"); notes != document.end() && notes->is_array()) {
+    std::vector<std::unique_ptr<Note>> loaded;
+    for (const auto& element : *notes) {
+      if (element.is_object()) loaded.push_back(NewNote(&element, *this, ""));
+    }
+    Notes = std::move(loaded);
+  }
+  return std::nullopt;
+}
+
+std::string NoteSet::Dumps() {
+  json notes = json::array();
+  for (const auto& note : Notes) {
+    json extracted = note->Extract();
+    if (info::logEnabled(info::LogLevel::Debug)) {
+      const json& properties = extracted["properties"];
+      const std::string* image = textMember(properties, "image");
+      const auto hasImage = properties.find("has_image");
+      QLOG_DEBUG("Dumps: note properties being saved", {"note", note->shortId()},
+                 {"has_image", hasImage != properties.end() ? *hasImage : json()},
+                 {"image_data_exists", image != nullptr && !image->empty()},
+                 {"image_data_length", image != nullptr ? image->size() : 0UL});
+    }
+    notes.push_back(std::move(extracted));
+  }
+  json document = {{"notes", std::move(notes)}, {"properties", Properties},
+                   {"categories", Categories}};
+  auto encoded = encodeJson(document);
+  if (!encoded) {
+    QLOG_DEBUG("Dumps: JSON marshal error", {"error", encoded.error().message()});
+    return "{}";
+  }
+  return std::move(encoded).value();
+}
+
+std::string NoteSet::expandedDataFile() const {
+  return expandDataFilePath(DataFile, homeFromEnvironment());
+}
+
+Status NoteSet::Open() {
+  auto content = readWholeFile(expandedDataFile());
+  if (!content) return content.error();
+  return Loads(content.value());
+}
+
+Status NoteSet::Save() {
+  QLOG_DEBUG("Save: called, dumping to JSON");
+  const std::string text = Dumps();
+  if (text == "{}") return Error("the notes could not be encoded");
+  const std::string path = expandedDataFile();
+  if (auto error = writeFileAtomically(path, text)) {
+    QLOG_DEBUG("Save: error writing file", {"error", error->message()});
+    // Notes that cannot be written are at stake, so this is said even without debug logging.
+    std::fprintf(stderr, "quillora: could not save the notes: %s\n", error->message().c_str());
+    return error;
+  }
+  QLOG_DEBUG("Save: file written successfully", {"path", path});
+  return std::nullopt;
+}
+
+void NoteSet::LoadFresh() {
+  Loads("{}");
+  if (Categories.empty()) initializeDefaultCategories();
+  New();
+}
+
+void NoteSet::initializeDefaultCategories() {
+  auto text = gui::getEmbeddedDefaultCategories();
+  if (!text || text.value().empty()) return;
+  auto parsed = parseJson(text.value());
+  if (!parsed || !parsed.value().is_array()) return;
+  for (const auto& element : parsed.value()) {
+    if (!element.is_object()) return;
+  }
+  std::string firstId;
+  for (const auto& category : parsed.value()) {
+    const std::string id = randomUuid();
+    Categories[id] = category;
+    if (firstId.empty()) firstId = id;
+  }
+  if (!firstId.empty()) Properties["default_cat"] = firstId;
+  Save();
+}
+
+Status NoteSet::Merge(std::string_view text) {
+  auto parsed = parseJsonObject(text);
+  if (!parsed) return parsed.error();
+  json& imported = parsed.value();
+
+  HideAll();
+
+  if (auto categories = imported.find("categories");
+      categories != imported.end() && categories->is_object()) {
+    for (auto& [id, category] : categories->items()) {
+      if (category.is_object()) Categories[id] = std::move(category);
+    }
+  }
+
+  // Index by uuid; the list keeps existing notes first, then new ones in import order.
+  std::unordered_map<std::string, Note*> index;
+  for (const auto& note : Notes) index.emplace(note->UUID, note.get());
+  std::vector<std::unique_ptr<Note>> added;
+
+  if (auto notes = imported.find("notes"); notes != imported.end() && notes->is_array()) {
+    for (const auto& element : *notes) {
+      if (!element.is_object()) continue;
+      const std::string* uuid = textMember(element, "uuid");
+      if (uuid != nullptr && !uuid->empty() && index.count(*uuid) != 0) {
+        Note* existing = index[*uuid];
+        if (const auto* body = textMember(element, "body")) existing->Body = *body;
+        if (auto properties = element.find("properties");
+            properties != element.end() && properties->is_object()) {
+          existing->Properties = *properties;
+        }
+        if (const auto* category = textMember(element, "cat")) existing->Category = *category;
+        continue;
+      }
+      auto note = NewNote(&element, *this, "");
+      auto previous = index.find(note->UUID);
+      if (previous != index.end()) {
+        std::erase_if(added, [&](const auto& n) { return n.get() == previous->second; });
+      }
+      index[note->UUID] = note.get();
+      added.push_back(std::move(note));
+    }
+  }
+  for (auto& note : added) Notes.push_back(std::move(note));
+
+  ShowAll();
+  return std::nullopt;
+}
+
+Note& NoteSet::New() {
+  const std::string* defaultCategory = textMember(Properties, "default_cat");
+  Notes.push_back(NewNote(nullptr, *this, defaultCategory ? *defaultCategory : ""));
+  Note& note = *Notes.back();
+  note.Show();
+  if (Indicator != nullptr) Indicator->RefreshNoteListSubmenu();
+  return note;
+}
+
+bool NoteSet::HasCategory(const std::string& id) const { return Categories.contains(id); }
+
+std::optional<json> NoteSet::GetCategoryProperty(const std::string& category,
+                                                 const std::string& key) const {
+  std::string id = category;
+  if (id.empty()) {
+    if (const auto* defaultCategory = textMember(Properties, "default_cat")) id = *defaultCategory;
+  }
+  if (!id.empty()) {
+    const auto found = Categories.find(id);
+    if (found != Categories.end() && found->contains(key)) return (*found)[key];
+  }
+  const json& defaults = info::categoryDefaults();
+  if (defaults.contains(key)) return defaults[key];
+  return std::nullopt;
+}
+
+int NoteSet::indexOf(const Note& note) const {
+  for (std::size_t i = 0; i < Notes.size(); ++i) {
+    if (Notes[i].get() == &note) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::unique_ptr<Note> NoteSet::remove(const Note& note) {
+  const int index = indexOf(note);
+  if (index < 0) return nullptr;
+  std::unique_ptr<Note> taken = std::move(Notes[static_cast<std::size_t>(index)]);
+  Notes.erase(Notes.begin() + index);
+  return taken;
+}
+
+}  // namespace quillora::backend

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "quillora/backend/indicator_hooks.h"
+#include "quillora/backend/note.h"
+#include "quillora/info/error.h"
+
+namespace quillora::backend {
+
+// The whole store: the notes, the set's properties and the categories, kept in one data file.
+class NoteSet {
+ public:
+  // NewNoteSet: an empty set for that data file; `indicator` may be null.
+  NoteSet(std::string dataFile, IndicatorHooks* indicator);
+  NoteSet(const NoteSet&) = delete;
+  NoteSet& operator=(const NoteSet&) = delete;
+
+  std::vector<std::unique_ptr<Note>> Notes;
+  nlohmann::json Properties = nlohmann::json::object();
+  nlohmann::json Categories = nlohmann::json::object();
+  std::string DataFile;  // may begin with "~", expanded at each use
+  IndicatorHooks* Indicator;
+
+  // Data file form.
+  Status Loads(std::string_view text);
+  std::string Dumps();
+
+  // Data file.
+  std::string expandedDataFile() const;
+  Status Open();
+  Status Save();
+
+  void LoadFresh();
+  void initializeDefaultCategories();
+  Status Merge(std::string_view text);
+  Note& New();
+
+  bool HasCategory(const std::string& id) const;
+  std::optional<nlohmann::json> GetCategoryProperty(const std::string& category,
+                                                    const std::string& key) const;
+
+  // Visibility of all notes.
+  void ShowAll();
+  void HideAll();
+
+  // Position of `note` in Notes, or -1.
+  int indexOf(const Note& note) const;
+  // Takes the first entry that is this very note out of Notes (null when absent).
+  std::unique_ptr<Note> remove(const Note& note);
+};
+
+}  // namespace quillora::backend

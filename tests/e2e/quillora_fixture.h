@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace quillora::testing {
+
+// Runs the built program with a throw-away HOME on the test's display.
+class QuilloraRun : public ::testing::Test {
+ protected:
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {QUILLORA_BINARY};
+    argv.insert(argv.end(), options.begin(), options.end());
+    return std::make_unique<ChildProcess>(
+        argv,
+        std::map<std::string, std::string>{{"HOME", home.path()},
+                                           {"XDG_SESSION_TYPE", ""},
+                                           {"WAYLAND_DISPLAY", ""},
+                                           {"GDK_BACKEND", "x11"},
+                                           {"NO_AT_BRIDGE", "1"}},
+        output.path());
+  }
+
+  // The program has reached its main loop once it catches SIGTERM itself.
+  static bool running(const ChildProcess& process) { return process.catchesSignal(15); }
+
+  std::string dataPath() const { return home.file(".config/quillora"); }
+
+  TempDir home;
+  TempDir output;
+};
+
+// xdotool's answer, trimmed; empty when it found nothing.
+inline std::string xdotool(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::string out = runCommand(argv);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The first visible window of the given process whose title matches, or empty.
+inline std::string findWindow(pid_t pid, const std::string& title) {
+  std::string ids = xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+                             "^" + title + "$"});
+  return ids.substr(0, ids.find('\n'));
+}
+
+}  // namespace quillora::testing

@@ -1,0 +1,133 @@
+// Starting and stopping the program as a user does: first start, the development file, saving
+// on signals, the command line and the debug log.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "e2e/quillora_fixture.h"
+#include "quillora/backend/json_reader.h"
+
+namespace quillora::testing {
+namespace {
+
+using nlohmann::json;
+
+json readData(const std::string& path) {
+  auto parsed = backend::parseJson(readFile(path));
+  EXPECT_TRUE(parsed.ok()) << path;
+  return parsed.ok() ? parsed.value() : json();
+}
+
+using StartupTest = QuilloraRun;
+
+TEST_F(StartupTest, FirstStartWritesDefaultCategoriesThenTheNoteOnTerminate) {
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  json first = readData(dataPath());
+  ASSERT_EQ(first["categories"].size(), 4u);
+  EXPECT_TRUE(first["notes"].empty());
+  const std::string defaultId = first["properties"]["default_cat"];
+  EXPECT_EQ(first["categories"][defaultId]["name"], "Work");
+
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  json saved = readData(dataPath());
+  ASSERT_EQ(saved["notes"].size(), 1u);
+  EXPECT_EQ(saved["notes"][0]["cat"], defaultId);
+  EXPECT_EQ(saved["notes"][0]["body"], "");
+  EXPECT_EQ(saved["categories"], first["categories"]);
+  struct stat info {};
+  ASSERT_EQ(stat(home.file(".config").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(StartupTest, DevelopmentOptionUsesOnlyTheDebugDataFile) {
+  auto quillora = start({"-d"});
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  quillora->sendSignal(SIGINT);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData(home.file(".quillora-debug"))["notes"].size(), 1u);
+  EXPECT_FALSE(fileExists(dataPath()));
+  EXPECT_FALSE(fileExists(home.file(".config")));
+}
+
+TEST_F(StartupTest, TerminateKeepsAnExistingFileAsItWasAndItsPermissions) {
+  const std::string stored =
+      R"({"categories":{"c":{"bgcolor_hsv":[0.6,0.8,1],"font":"","name":"Work","textcolor":[0,0,0]}},)"
+      R"("notes":[{"body":"first \u003cnote\u003e\nline","cat":"c","last_modified":"2024-03-01T09:05:00",)"
+      R"("properties":{"hidden":true,"position":[12.5,40],"size":[300,200]},"uuid":"abc"}],)"
+      R"("properties":{"all_visible":false,"default_cat":"c"}})";
+  ASSERT_EQ(mkdir(home.file(".config").c_str(), 0755), 0);
+  writeFile(dataPath(), stored);
+  chmod(dataPath().c_str(), 0600);
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readFile(dataPath()), stored);
+  struct stat info {};
+  stat(dataPath().c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(StartupTest, ASecondSignalDuringShutdownDoesNotPreventTheFinalSave) {
+  auto quillora = start({"-d"});
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  quillora->sendSignal(SIGTERM);
+  quillora->sendSignal(SIGINT);
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData(home.file(".quillora-debug"))["notes"].size(), 1u);
+}
+
+TEST_F(StartupTest, DebugOptionWritesRecordsToStandardError) {
+  auto quillora = start({"-debug"});
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  const std::string log = quillora->standardError();
+  EXPECT_NE(log.find("level=DEBUG msg=\"Save: called, dumping to JSON\""), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("msg=\"Save: file written successfully\" path=" + dataPath()),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.rfind("time=", 0), 0u);
+}
+
+TEST_F(StartupTest, WithoutDebugOptionNoRecordIsWritten) {
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(quillora->standardError().find("level=DEBUG"), std::string::npos)
+      << quillora->standardError();
+}
+
+TEST_F(StartupTest, HelpPrintsTheUsageAndEndsWithStatusZero) {
+  for (const char* option : {"-h", "--help"}) {
+    auto quillora = start({option});
+    ASSERT_EQ(quillora->waitForExit(), 0) << option;
+    EXPECT_NE(quillora->standardOutput().find("use the development data file"),
+              std::string::npos);
+  }
+  EXPECT_FALSE(fileExists(dataPath()));
+}
+
+TEST_F(StartupTest, BadOptionsNameTheProblemAndEndWithStatusTwo) {
+  struct Case {
+    const char* option;
+    const char* problem;
+  };
+  for (const Case& c : {Case{"-bogus", "flag provided but not defined: -bogus"},
+                        Case{"-d=maybe", "invalid boolean value \"maybe\" for -d"}}) {
+    auto quillora = start({c.option});
+    ASSERT_EQ(quillora->waitForExit(), 2) << c.option;
+    const std::string error = quillora->standardError();
+    EXPECT_EQ(error.rfind(c.problem, 0), 0u) << error;
+    EXPECT_NE(error.find("enable debug logging"), std::string::npos) << error;
+  }
+  EXPECT_FALSE(fileExists(dataPath()));
+  EXPECT_FALSE(fileExists(home.file(".quillora-debug")));
+}
+
+}  // namespace
+}  // namespace quillora::testing

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs a command on a virtual X display of its own, with a private session bus and, when asked,
+# a window manager: with-display.sh [--window-manager NAME] COMMAND...
+set -euo pipefail
+
+window_manager=""
+if [ "${1:-}" = "--window-manager" ]; then
+  window_manager=$2
+  shift 2
+fi
+
+workdir=$(mktemp -d)
+cleanup() {
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to the given descriptor once it is ready.
+exec 3>"$workdir/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 1 100); do
+  [ -s "$workdir/display" ] && break
+  sleep 0.1
+done
+if [ ! -s "$workdir/display" ]; then
+  echo "with-display: Xvfb did not start" >&2
+  cat "$workdir/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$workdir/display")"
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE
+export GDK_BACKEND=x11
+export NO_AT_BRIDGE=1
+
+if [ -n "$window_manager" ]; then
+  "$window_manager" >"$workdir/wm.log" 2>&1 &
+  wm_pid=$!
+  # A window manager owns the screen's selection once it manages it.
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
+
+dbus-run-session -- "$@"

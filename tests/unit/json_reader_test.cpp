@@ -1,0 +1,69 @@
+// Reading JSON as a careful reader does: repaired text, reals only, shape of the top level.
+#include <gtest/gtest.h>
+
+#include "quillora/backend/json_reader.h"
+#include "quillora/backend/json_writer.h"
+
+namespace quillora::backend {
+namespace {
+
+using nlohmann::json;
+
+TEST(JsonReader, InvalidUtf8InsideStringsReadsAsReplacementPerByte) {
+  auto parsed = parseJson("{\"body\":\"a\xff\xfe" "b\xE2\x82\"}");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  EXPECT_EQ(parsed.value()["body"], "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(JsonReader, UnpairedSurrogateEscapesReadAsReplacement) {
+  auto parsed = parseJson(R"(["\ud800x", "\udc00", "\ud83d\ude00", "\\ud800"])");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message();
+  EXPECT_EQ(parsed.value()[0], "\xEF\xBF\xBDx");
+  EXPECT_EQ(parsed.value()[1], "\xEF\xBF\xBD");
+  EXPECT_EQ(parsed.value()[2], "\xF0\x9F\x98\x80");
+  EXPECT_EQ(parsed.value()[3], "\\ud800");
+}
+
+TEST(JsonReader, EveryNumberBecomesAReal) {
+  auto parsed = parseJson(R"({"a":[1,-2,3.5,{"b":18446744073709551615}]})");
+  ASSERT_TRUE(parsed.ok());
+  const json& a = parsed.value()["a"];
+  EXPECT_TRUE(a[0].is_number_float());
+  EXPECT_TRUE(a[1].is_number_float());
+  EXPECT_EQ(a[1].get<double>(), -2.0);
+  EXPECT_TRUE(a[3]["b"].is_number_float());
+}
+
+TEST(JsonReader, RejectsWhatIsNotJson) {
+  for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{'a':1}", "nul", "{\"a\":1e400}",
+                           "\"x\ty\"", "{} x"}) {
+    EXPECT_FALSE(parseJson(text).ok()) << text;
+  }
+}
+
+TEST(JsonReader, DataObjectMustBeAnObjectOrNull) {
+  EXPECT_TRUE(parseJsonObject("{}").ok());
+  auto null = parseJsonObject("null");
+  ASSERT_TRUE(null.ok());
+  EXPECT_EQ(null.value(), json::object());
+  EXPECT_FALSE(parseJsonObject("[]").ok());
+  EXPECT_FALSE(parseJsonObject("\"text\"").ok());
+  EXPECT_FALSE(parseJsonObject("3").ok());
+}
+
+TEST(JsonReader, WrittenFormReadsBackToTheSameText) {
+  const std::string written =
+      R"({"a":[0.1,1e+21,1e-7,100,-0.5],"b":"\u003cb\u003e ï¿½ \u2028 \"q\" \\ \n","c":{"d":null,"e":false}})";
+  auto parsed = parseJson(written);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(encodeJson(parsed.value()).value(), written);
+}
+
+TEST(JsonReader, DeeplyNestedInputDoesNotExhaustTheStack) {
+  const std::string text = std::string(50000, '[') + std::string(50000, ']');
+  auto parsed = parseJson(text);
+  EXPECT_TRUE(parsed.ok());
+}
+
+}  // namespace
+}  // namespace quillora::backend
