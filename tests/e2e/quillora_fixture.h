@@ -47,8 +47,8 @@ inline std::string xdotool(const std::vector<std::string>& arguments) {
 
 // The first visible window of the given process whose title matches, or empty.
 inline std::string findWindow(pid_t pid, const std::string& title) {
-  std::string ids = xdotool({"search", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                             "^" + title + "$"});
+  std::string ids = xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                             "--name", "^" + title + "$"});
   return ids.substr(0, ids.find('\n'));
 }
 

@@ -1,0 +1,103 @@
+// A data file that cannot be read: the question at start, its "Backup" answer with the
+// "Export Data" dialog, and the unreadable file kept aside whatever the answer.
+#include <signal.h>
+
+#include <filesystem>
+
+#include "e2e/quillora_fixture.h"
+#include "quillora/backend/json_reader.h"
+
+namespace quillora::testing {
+namespace {
+
+class UnreadableFileTest : public QuilloraRun {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(home.file(".config"));
+    writeFile(dataPath(), unreadable);
+  }
+
+  // The one visible window of the program whose title matches, once it is there.
+  std::string waitForWindow(const ChildProcess& process, const std::string& title) {
+    std::string id;
+    waitUntil([&] {
+      id = findWindow(process.pid(), title);
+      return !id.empty();
+    });
+    return id;
+  }
+
+  // Keys go through the X test extension to the focused window, as a keyboard's would.
+  static void typeInto(const std::string& window, const std::vector<std::string>& keys) {
+    xdotool({"windowfocus", "--sync", window});
+    std::vector<std::string> command = {"key"};
+    command.insert(command.end(), keys.begin(), keys.end());
+    xdotool(command);
+  }
+
+  std::vector<std::string> keptCopies() const {
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(home.file(".config"))) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("quillora.unreadable-", 0) == 0) kept.push_back(entry.path().string());
+    }
+    return kept;
+  }
+
+  bool freshDataFileWritten() const {
+    auto parsed = backend::parseJson(readFile(dataPath()));
+    return parsed.ok() && parsed.value().is_object() &&
+           parsed.value()["categories"].size() == 4u;
+  }
+
+  const std::string unreadable = "{\"notes\":[{\"body\":\"my only copy\xff\"}";
+};
+
+TEST_F(UnreadableFileTest, DeclinedBackupStillKeepsTheOldBytesAside) {
+  auto quillora = start();
+  const std::string question = waitForWindow(*quillora, "");
+  ASSERT_FALSE(question.empty()) << "the question about the unreadable file did not appear";
+  // Nothing is written while the question is open.
+  EXPECT_EQ(readFile(dataPath()), unreadable);
+  typeInto(question, {"Escape"});
+
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && freshDataFileWritten(); }));
+  const auto kept = keptCopies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFile(kept[0]), unreadable);
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
+  auto quillora = start({"-debug"});
+  const std::string question = waitForWindow(*quillora, "");
+  ASSERT_FALSE(question.empty());
+  typeInto(question, {"Tab", "Return"});
+
+  const std::string chooser = waitForWindow(*quillora, "Export Data");
+  ASSERT_FALSE(chooser.empty()) << "the Export Data dialog did not appear";
+  const std::string target = output.file("backup of my notes.json");
+  xdotool({"windowfocus", "--sync", chooser});
+  xdotool({"type", "--delay", "5", target});
+  // The chooser checks the typed folder before it accepts, so Return may need pressing again.
+  ASSERT_TRUE(waitUntil([&] {
+    if (findWindow(quillora->pid(), "Export Data").empty()) return true;
+    typeInto(chooser, {"Return"});
+    return false;
+  }));
+
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && freshDataFileWritten(); }));
+  EXPECT_EQ(readFile(target), unreadable);
+  const auto kept = keptCopies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFile(kept[0]), unreadable);
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+  EXPECT_NE(quillora->standardError().find("msg=\"Open: kept the unreadable data file\" path=" +
+                                           kept[0]),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillora::testing
