@@ -49,6 +49,17 @@ std::string repairStrings(std::string_view text) {
       ++i;
       continue;
     }
+    // Plain ASCII inside a string is copied as a run: picture data is all such bytes.
+    std::size_t run = i;
+    while (run < text.size() && text[run] != '"' && text[run] != '\\' &&
+           static_cast<unsigned char>(text[run]) < 0x80) {
+      ++run;
+    }
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      continue;
+    }
     if (c == '"') {
       inString = false;
       out += c;

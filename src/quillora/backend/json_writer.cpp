@@ -1,5 +1,6 @@
 #include "quillora/backend/json_writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,11 +13,29 @@ namespace {
 
 using nlohmann::json;
 
+// ASCII that is written as it is, as a table: picture data makes this the hottest loop.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0x20; c < 0x80; ++c) table[c] = true;
+  for (char c : {'"', '\\', '<', '>', '&'}) table[static_cast<unsigned char>(c)] = false;
+  return table;
+}();
+
+bool isPlainByte(unsigned char c) { return kPlainBytes[c]; }
+
 void appendEscapedString(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
+    // Copy the longest run that needs no escaping in one go: picture data is all such bytes.
+    std::size_t run = i;
+    while (run < text.size() && isPlainByte(static_cast<unsigned char>(text[run]))) ++run;
+    if (run > i) {
+      out.append(text.data() + i, run - i);
+      i = run;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {

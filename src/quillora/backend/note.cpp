@@ -19,13 +19,13 @@ bool Note::IsHidden() const { return isTrue(Properties, "hidden"); }
 void Note::SetLockedState(bool locked) { Properties["locked"] = locked; }
 
 nlohmann::json Note::Extract() {
-  return nlohmann::json{
-      {"uuid", UUID},
-      {"body", Body},
-      {"last_modified", LastModified.format()},
-      {"properties", Properties},
-      {"cat", Category},
-  };
+  nlohmann::json object = nlohmann::json::object();
+  object["uuid"] = UUID;
+  object["body"] = Body;
+  object["last_modified"] = LastModified.format();
+  object["properties"] = Properties;
+  object["cat"] = Category;
+  return object;
 }
 
 std::optional<nlohmann::json> Note::CatProp(const std::string& key) const {
@@ -40,25 +40,26 @@ std::unique_ptr<Note> Note::Delete() {
   return self;
 }
 
-std::unique_ptr<Note> NewNote(const nlohmann::json* object, NoteSet& set,
-                              const std::string& fallbackCategory) {
+namespace {
+
+void logLoadedProperties(const Note& note) {
+  const auto hasImage = note.Properties.find("has_image");
+  if (hasImage == note.Properties.end() || !hasImage->is_boolean()) return;
+  const std::string* image = textMember(note.Properties, "image");
+  QLOG_DEBUG("NewNote: loaded properties from JSON", {"note", note.shortId()},
+             {"has_image", hasImage->get<bool>()},
+             {"image_data_exists", image != nullptr && !image->empty()},
+             {"image_data_length", image != nullptr ? image->size() : 0UL});
+}
+
+// Everything of NewNote but the properties, which the callers copy or take over.
+std::unique_ptr<Note> noteWithoutProperties(const nlohmann::json* object, NoteSet& set,
+                                            const std::string& fallbackCategory) {
   auto note = std::make_unique<Note>(set);
   bool haveTime = false;
   if (object != nullptr && object->is_object()) {
     if (const auto* uuid = textMember(*object, "uuid")) note->UUID = *uuid;
     if (const auto* body = textMember(*object, "body")) note->Body = *body;
-    const auto properties = object->find("properties");
-    if (properties != object->end() && properties->is_object()) {
-      note->Properties = *properties;
-      const auto hasImage = properties->find("has_image");
-      if (hasImage != properties->end() && hasImage->is_boolean()) {
-        const std::string* image = textMember(*properties, "image");
-        QLOG_DEBUG("NewNote: loaded properties from JSON", {"note", shortIdOf(note->UUID)},
-                   {"has_image", hasImage->get<bool>()},
-                   {"image_data_exists", image != nullptr && !image->empty()},
-                   {"image_data_length", image != nullptr ? image->size() : 0UL});
-      }
-    }
     if (const auto* category = textMember(*object, "cat"); category && !category->empty()) {
       note->Category = *category;
     }
@@ -72,6 +73,35 @@ std::unique_ptr<Note> NewNote(const nlohmann::json* object, NoteSet& set,
   if (note->Category.empty()) note->Category = fallbackCategory;
   if (note->UUID.empty()) note->UUID = randomUuid();
   if (!haveTime) note->LastModified = WallClock::now();
+  return note;
+}
+
+bool hasPropertyObject(const nlohmann::json* object) {
+  if (object == nullptr || !object->is_object()) return false;
+  const auto it = object->find("properties");
+  return it != object->end() && it->is_object();
+}
+
+}  // namespace
+
+std::unique_ptr<Note> NewNote(const nlohmann::json* object, NoteSet& set,
+                              const std::string& fallbackCategory) {
+  auto note = noteWithoutProperties(object, set, fallbackCategory);
+  if (hasPropertyObject(object)) {
+    note->Properties = (*object)["properties"];
+    logLoadedProperties(*note);
+  }
+  return note;
+}
+
+std::unique_ptr<Note> NewNote(nlohmann::json&& object, NoteSet& set,
+                              const std::string& fallbackCategory) {
+  auto note = noteWithoutProperties(&object, set, fallbackCategory);
+  // The properties may hold a picture: take them over instead of copying them.
+  if (hasPropertyObject(&object)) {
+    note->Properties = std::move(object["properties"]);
+    logLoadedProperties(*note);
+  }
   return note;
 }
 

@@ -56,5 +56,8 @@ class Note {
 // Builds a note of `set` from a JSON note object (or none for a brand-new note).
 std::unique_ptr<Note> NewNote(const nlohmann::json* object, NoteSet& set,
                               const std::string& fallbackCategory);
+// The same, taking over the object's property dictionary instead of copying it.
+std::unique_ptr<Note> NewNote(nlohmann::json&& object, NoteSet& set,
+                              const std::string& fallbackCategory);
 
 }  // namespace quillora::backend

@@ -39,8 +39,8 @@ Status NoteSet::Loads(std::string_view text) {
   }
   if (auto notes = document.find("notes"); notes != document.end() && notes->is_array()) {
     std::vector<std::unique_ptr<Note>> loaded;
-    for (const auto& element : *notes) {
-      if (element.is_object()) loaded.push_back(NewNote(&element, *this, ""));
+    for (auto& element : *notes) {
+      if (element.is_object()) loaded.push_back(NewNote(std::move(element), *this, ""));
     }
     Notes = std::move(loaded);
   }
@@ -62,8 +62,11 @@ std::string NoteSet::Dumps() {
     }
     notes.push_back(std::move(extracted));
   }
-  json document = {{"notes", std::move(notes)}, {"properties", Properties},
-                   {"categories", Categories}};
+  // Assembled by member so that no note is copied again (an initializer list would copy).
+  json document = json::object();
+  document["notes"] = std::move(notes);
+  document["properties"] = Properties;
+  document["categories"] = Categories;
   auto encoded = encodeJson(document);
   if (!encoded) {
     QLOG_DEBUG("Dumps: JSON marshal error", {"error", encoded.error().message()});
