@@ -17,8 +17,8 @@ constexpr std::size_t kPictureBytes = 300 * 1024;
 // A data file text with `count` notes; with pictures, each note carries a picture-sized string.
 std::string makeDataFile(int count, bool pictures) {
   NoteSet set("unused", nullptr);
-  set.Categories["work"] = {{"name", "Work"}, {"bgcolor_hsv", {0.6, 0.8, 1.0}},
-                            {"textcolor", {0, 0, 0}}, {"font", ""}};
+  set.Categories["work"] = {
+      {"name", "Work"}, {"bgcolor_hsv", {0.6, 0.8, 1.0}}, {"textcolor", {0, 0, 0}}, {"font", ""}};
   set.Properties["default_cat"] = "work";
   const std::string picture(kPictureBytes, 'A');
   for (int i = 0; i < count; ++i) {

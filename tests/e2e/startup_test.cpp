@@ -106,8 +106,7 @@ TEST_F(StartupTest, HelpPrintsTheUsageAndEndsWithStatusZero) {
   for (const char* option : {"-h", "--help"}) {
     auto quillora = start({option});
     ASSERT_EQ(quillora->waitForExit(), 0) << option;
-    EXPECT_NE(quillora->standardOutput().find("use the development data file"),
-              std::string::npos);
+    EXPECT_NE(quillora->standardOutput().find("use the development data file"), std::string::npos);
   }
   EXPECT_FALSE(fileExists(dataPath()));
 }

@@ -46,8 +46,7 @@ class UnreadableFileTest : public QuilloraRun {
 
   bool freshDataFileWritten() const {
     auto parsed = backend::parseJson(readFile(dataPath()));
-    return parsed.ok() && parsed.value().is_object() &&
-           parsed.value()["categories"].size() == 4u;
+    return parsed.ok() && parsed.value().is_object() && parsed.value()["categories"].size() == 4u;
   }
 
   const std::string unreadable = "{\"notes\":[{\"body\":\"my only copy\xff\"}";
@@ -94,9 +93,9 @@ TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
   EXPECT_EQ(readFile(kept[0]), unreadable);
   quillora->sendSignal(SIGTERM);
   EXPECT_EQ(quillora->waitForExit(), 0);
-  EXPECT_NE(quillora->standardError().find("msg=\"Open: kept the unreadable data file\" path=" +
-                                           kept[0]),
-            std::string::npos);
+  EXPECT_NE(
+      quillora->standardError().find("msg=\"Open: kept the unreadable data file\" path=" + kept[0]),
+      std::string::npos);
 }
 
 }  // namespace

@@ -34,15 +34,24 @@ void expectObjects(const Glib::RefPtr<Gtk::Builder>& builder,
 TEST(InterfaceFiles, NoteWindowHoldsItsWidgets) {
   auto builder = Gtk::Builder::create_from_string(
       gui::removePixbufProperties(resources::GetEmbeddedUI("StickyNotes.ui").value()));
-  expectObjects(builder, {{"imgAdd", "GtkImage"},       {"imgClose", "GtkImage"},
-                          {"imgDropdown", "GtkImage"},  {"imgLock", "GtkImage"},
-                          {"imgUnlock", "GtkImage"},    {"headerbar", "GtkHeaderBar"},
-                          {"MainWindow", "GtkWindow"},  {"mainBox", "GtkBox"},
-                          {"topBox", "GtkBox"},         {"bClose", "GtkButton"},
-                          {"movebox1", "GtkEventBox"},  {"bAdd", "GtkButton"},
-                          {"bMenu", "GtkButton"},       {"bLock", "GtkButton"},
-                          {"txtNote", "GtkTextView"},   {"bottomBox", "GtkBox"},
-                          {"movebox2", "GtkEventBox"},  {"eResizeR", "GtkEventBox"},
+  expectObjects(builder, {{"imgAdd", "GtkImage"},
+                          {"imgClose", "GtkImage"},
+                          {"imgDropdown", "GtkImage"},
+                          {"imgLock", "GtkImage"},
+                          {"imgUnlock", "GtkImage"},
+                          {"headerbar", "GtkHeaderBar"},
+                          {"MainWindow", "GtkWindow"},
+                          {"mainBox", "GtkBox"},
+                          {"topBox", "GtkBox"},
+                          {"bClose", "GtkButton"},
+                          {"movebox1", "GtkEventBox"},
+                          {"bAdd", "GtkButton"},
+                          {"bMenu", "GtkButton"},
+                          {"bLock", "GtkButton"},
+                          {"txtNote", "GtkTextView"},
+                          {"bottomBox", "GtkBox"},
+                          {"movebox2", "GtkEventBox"},
+                          {"eResizeR", "GtkEventBox"},
                           {"imgResizeR", "GtkImage"}});
   auto window = gui::getObject<Gtk::Window>(builder, "MainWindow");
   ASSERT_TRUE(window.ok());
@@ -57,38 +66,52 @@ TEST(InterfaceFiles, NoteWindowHoldsItsWidgets) {
 }
 
 TEST(InterfaceFiles, GlobalDialogsHoldTheirWidgets) {
-  auto builder = Gtk::Builder::create_from_string(
-      resources::GetEmbeddedUI("GlobalDialogs.ui").value());
-  expectObjects(builder,
-                {{"AboutWindow", "GtkDialog"},        {"aboutdialog-vbox1", "GtkBox"},
-                 {"aboutdialog-action_area1", "GtkButtonBox"},
-                 {"bAboutClose", "GtkButton"},        {"swAbout", "GtkScrolledWindow"},
-                 {"tvAbout", "GtkTextView"},          {"HelpWindow", "GtkDialog"},
-                 {"helpdialog-vbox1", "GtkBox"},      {"helpdialog-action_area1", "GtkButtonBox"},
-                 {"bHelpClose", "GtkButton"},         {"swHelp", "GtkScrolledWindow"},
-                 {"tvHelp", "GtkTextView"},           {"wSettings", "GtkDialog"},
-                 {"dialog-vbox1", "GtkBox"},          {"dialog-action_area1", "GtkButtonBox"},
-                 {"bSettingsOK", "GtkButton"},        {"nbSettings", "GtkNotebook"},
-                 {"boxcategoriesOuter", "GtkBox"},    {"boxAddCategory", "GtkBox"},
-                 {"bAddCategory", "GtkButton"},       {"boxDefaultCategory", "GtkBox"},
-                 {"labelDefaultCategory", "GtkLabel"},
-                 {"labelDefaultCategoryName", "GtkLabel"},
-                 {"scrolledwindow1", "GtkScrolledWindow"},
-                 {"viewport1", "GtkViewport"},        {"gridCategories", "GtkGrid"},
-                 {"labelHeaderCategory", "GtkLabel"}, {"labelHeaderBGColor", "GtkLabel"},
-                 {"labelHeaderFontColor", "GtkLabel"}, {"labelHeaderFont", "GtkLabel"},
-                 {"labelHeaderAction", "GtkLabel"},   {"boxIcons", "GtkBox"},
-                 {"labIconSet", "GtkLabel"},          {"cbIconSet", "GtkComboBox"},
-                 {"swIconPreview", "GtkScrolledWindow"},
-                 {"gridIconPreview", "GtkGrid"}});
+  auto builder =
+      Gtk::Builder::create_from_string(resources::GetEmbeddedUI("GlobalDialogs.ui").value());
+  expectObjects(builder, {{"AboutWindow", "GtkDialog"},
+                          {"aboutdialog-vbox1", "GtkBox"},
+                          {"aboutdialog-action_area1", "GtkButtonBox"},
+                          {"bAboutClose", "GtkButton"},
+                          {"swAbout", "GtkScrolledWindow"},
+                          {"tvAbout", "GtkTextView"},
+                          {"HelpWindow", "GtkDialog"},
+                          {"helpdialog-vbox1", "GtkBox"},
+                          {"helpdialog-action_area1", "GtkButtonBox"},
+                          {"bHelpClose", "GtkButton"},
+                          {"swHelp", "GtkScrolledWindow"},
+                          {"tvHelp", "GtkTextView"},
+                          {"wSettings", "GtkDialog"},
+                          {"dialog-vbox1", "GtkBox"},
+                          {"dialog-action_area1", "GtkButtonBox"},
+                          {"bSettingsOK", "GtkButton"},
+                          {"nbSettings", "GtkNotebook"},
+                          {"boxcategoriesOuter", "GtkBox"},
+                          {"boxAddCategory", "GtkBox"},
+                          {"bAddCategory", "GtkButton"},
+                          {"boxDefaultCategory", "GtkBox"},
+                          {"labelDefaultCategory", "GtkLabel"},
+                          {"labelDefaultCategoryName", "GtkLabel"},
+                          {"scrolledwindow1", "GtkScrolledWindow"},
+                          {"viewport1", "GtkViewport"},
+                          {"gridCategories", "GtkGrid"},
+                          {"labelHeaderCategory", "GtkLabel"},
+                          {"labelHeaderBGColor", "GtkLabel"},
+                          {"labelHeaderFontColor", "GtkLabel"},
+                          {"labelHeaderFont", "GtkLabel"},
+                          {"labelHeaderAction", "GtkLabel"},
+                          {"boxIcons", "GtkBox"},
+                          {"labIconSet", "GtkLabel"},
+                          {"cbIconSet", "GtkComboBox"},
+                          {"swIconPreview", "GtkScrolledWindow"},
+                          {"gridIconPreview", "GtkGrid"}});
   for (const char* id : {"AboutWindow", "HelpWindow", "wSettings"}) {
     delete gui::getObject<Gtk::Window>(builder, id).value();
   }
 }
 
 TEST(InterfaceFiles, CategoryEditorBuilds) {
-  auto builder = Gtk::Builder::create_from_string(
-      resources::GetEmbeddedUI("SettingsCategory.ui").value());
+  auto builder =
+      Gtk::Builder::create_from_string(resources::GetEmbeddedUI("SettingsCategory.ui").value());
   delete gui::getObject<Gtk::Window>(builder, "wCategory").value();
 }
 

@@ -36,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IsWaylandTable,
                          ::testing::Values(Case{nullptr, nullptr, false},
                                            Case{"wayland", nullptr, true},
                                            Case{"Wayland", nullptr, false},
-                                           Case{"x11", "wayland-0", true},
-                                           Case{"x11", "", false},
+                                           Case{"x11", "wayland-0", true}, Case{"x11", "", false},
                                            Case{"tty", nullptr, false}));
 
 }  // namespace

@@ -32,8 +32,7 @@ TEST_P(CommandLineTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTable,
     ::testing::Values(
-        Case{{}, Outcome::Run, false, false, ""},
-        Case{{"-d"}, Outcome::Run, true, false, ""},
+        Case{{}, Outcome::Run, false, false, ""}, Case{{"-d"}, Outcome::Run, true, false, ""},
         Case{{"--d", "--debug"}, Outcome::Run, true, true, ""},
         Case{{"-debug=true", "-d=false"}, Outcome::Run, false, true, ""},
         Case{{"-d", "-d=false"}, Outcome::Run, false, false, ""},
@@ -45,9 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"-d", "-help", "-bogus"}, Outcome::Help, false, false, ""},
         Case{{"-x"}, Outcome::Invalid, false, false, "flag provided but not defined: -x"},
         Case{{"--dev"}, Outcome::Invalid, false, false, "flag provided but not defined: -dev"},
-        Case{{"-d=yes"}, Outcome::Invalid, false, false,
+        Case{{"-d=yes"},
+             Outcome::Invalid,
+             false,
+             false,
              "invalid boolean value \"yes\" for -d: expected true or false"},
-        Case{{"-debug="}, Outcome::Invalid, false, false,
+        Case{{"-debug="},
+             Outcome::Invalid,
+             false,
+             false,
              "invalid boolean value \"\" for -debug: expected true or false"},
         Case{{"---d"}, Outcome::Invalid, false, false, "bad flag syntax: ---d"},
         Case{{"-=true"}, Outcome::Invalid, false, false, "bad flag syntax: -=true"}));

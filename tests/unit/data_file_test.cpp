@@ -90,7 +90,9 @@ TEST(AtomicWrite, AWriteThatRunsOutOfSpaceLeavesTheOldFile) {
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {4096, 4096};
+    struct rlimit limit {
+      4096, 4096
+    };
     setrlimit(RLIMIT_FSIZE, &limit);
     const Status result = writeFileAtomically(path, std::string(100000, 'x'));
     _exit(result ? 0 : 1);

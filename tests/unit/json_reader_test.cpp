@@ -10,9 +10,13 @@ namespace {
 using nlohmann::json;
 
 TEST(JsonReader, InvalidUtf8InsideStringsReadsAsReplacementPerByte) {
-  auto parsed = parseJson("{\"body\":\"a\xff\xfe" "b\xE2\x82\"}");
+  auto parsed = parseJson(
+      "{\"body\":\"a\xff\xfe"
+      "b\xE2\x82\"}");
   ASSERT_TRUE(parsed.ok()) << parsed.error().message();
-  EXPECT_EQ(parsed.value()["body"], "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(parsed.value()["body"],
+            "a\xEF\xBF\xBD\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(JsonReader, UnpairedSurrogateEscapesReadAsReplacement) {
@@ -35,8 +39,8 @@ TEST(JsonReader, EveryNumberBecomesAReal) {
 }
 
 TEST(JsonReader, RejectsWhatIsNotJson) {
-  for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{'a':1}", "nul", "{\"a\":1e400}",
-                           "\"x\ty\"", "{} x"}) {
+  for (const char* text :
+       {"", "{", "{\"a\":}", "[1,]", "{'a':1}", "nul", "{\"a\":1e400}", "\"x\ty\"", "{} x"}) {
     EXPECT_FALSE(parseJson(text).ok()) << text;
   }
 }

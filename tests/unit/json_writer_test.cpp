@@ -57,25 +57,26 @@ TEST_P(StringEscapes, EscapesAsTheDataFileDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StringEscapes,
-    ::testing::Values(
-        StringCase{"plain", R"("plain")"}, StringCase{"say \"hi\"", R"("say \"hi\"")"},
-        StringCase{"back\\slash", R"("back\\slash")"},
-        StringCase{"<b>&amp;</b>", R"("\u003cb\u003e\u0026amp;\u003c/b\u003e")"},
-        StringCase{"\b\f\n\r\t", R"("\b\f\n\r\t")"},
-        StringCase{std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
-        StringCase{"\x7f", "\"\x7f\""},
-        StringCase{"line\xE2\x80\xA8para\xE2\x80\xA9", R"("line\u2028para\u2029")"},
-        StringCase{"\xff", R"("\ufffd")"},
-        StringCase{"a\xE2\x82", R"("a\ufffd\ufffd")"},
-        StringCase{"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
-        StringCase{"\xC0\xAF", R"("\ufffd\ufffd")"},
-        StringCase{"한글 ✓ \xF0\x9F\x97\x92\xEF\xB8\x8F", "\"한글 ✓ \xF0\x9F\x97\x92\xEF\xB8\x8F\""}));
+    ::testing::Values(StringCase{"plain", R"("plain")"},
+                      StringCase{"say \"hi\"", R"("say \"hi\"")"},
+                      StringCase{"back\\slash", R"("back\\slash")"},
+                      StringCase{"<b>&amp;</b>", R"("\u003cb\u003e\u0026amp;\u003c/b\u003e")"},
+                      StringCase{"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+                      StringCase{std::string("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
+                      StringCase{"\x7f", "\"\x7f\""},
+                      StringCase{"line\xE2\x80\xA8para\xE2\x80\xA9", R"("line\u2028para\u2029")"},
+                      StringCase{"\xff", R"("\ufffd")"},
+                      StringCase{"a\xE2\x82", R"("a\ufffd\ufffd")"},
+                      StringCase{"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
+                      StringCase{"\xC0\xAF", R"("\ufffd\ufffd")"},
+                      StringCase{"한글 ✓ \xF0\x9F\x97\x92\xEF\xB8\x8F",
+                                 "\"한글 ✓ \xF0\x9F\x97\x92\xEF\xB8\x8F\""}));
 
 TEST(JsonWriter, ObjectsAreCompactWithKeysInByteOrder) {
-  json value = {{"b", 1}, {"a", json::array({true, nullptr})}, {"B", {{"z", "x"}, {"\xC3\xA9", 2}}}};
+  json value = {
+      {"b", 1}, {"a", json::array({true, nullptr})}, {"B", {{"z", "x"}, {"\xC3\xA9", 2}}}};
   value["_"] = json::object();
-  EXPECT_EQ(encodeJson(value).value(),
-            R"({"B":{"z":"x","é":2},"_":{},"a":[true,null],"b":1})");
+  EXPECT_EQ(encodeJson(value).value(), R"({"B":{"z":"x","é":2},"_":{},"a":[true,null],"b":1})");
 }
 
 TEST(JsonWriter, KeysAreEscapedLikeStrings) {

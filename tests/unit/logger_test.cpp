@@ -7,11 +7,17 @@ namespace quillora::info {
 namespace {
 
 TEST(Logger, RecordIsOneLineOfKeyValuePairs) {
-  const std::string line =
-      formatRecord("2026-12-15T06:36:07.123+00:00", LogLevel::Debug, "Save: file written successfully",
-                   {{"path", "/home/u/.config/quillora"}, {"note", "abc"}, {"x", 10},
-                    {"ok", true}, {"ratio", 0.5}, {"empty", ""}, {"spaced", "a b"},
-                    {"quote", "say \"hi\""}, {"pos", nlohmann::json::array({12, 40})}});
+  const std::string line = formatRecord("2026-12-15T06:36:07.123+00:00", LogLevel::Debug,
+                                        "Save: file written successfully",
+                                        {{"path", "/home/u/.config/quillora"},
+                                         {"note", "abc"},
+                                         {"x", 10},
+                                         {"ok", true},
+                                         {"ratio", 0.5},
+                                         {"empty", ""},
+                                         {"spaced", "a b"},
+                                         {"quote", "say \"hi\""},
+                                         {"pos", nlohmann::json::array({12, 40})}});
   EXPECT_EQ(line,
             "time=2026-12-15T06:36:07.123+00:00 level=DEBUG msg=\"Save: file written "
             "successfully\" path=/home/u/.config/quillora note=abc x=10 ok=true ratio=0.5 "

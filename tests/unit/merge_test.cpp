@@ -69,8 +69,8 @@ TEST_F(MergeTest, AnEmptyCategoryReplacesTheNotesCategory) {
 }
 
 TEST_F(MergeTest, TwoNewNotesWithOneUuidAddOnlyOne) {
-  ASSERT_FALSE(set_.Merge(
-      R"({"notes":[{"uuid":"dup","body":"first"},{"uuid":"dup","body":"second"}]})"));
+  ASSERT_FALSE(
+      set_.Merge(R"({"notes":[{"uuid":"dup","body":"first"},{"uuid":"dup","body":"second"}]})"));
   ASSERT_EQ(set_.Notes.size(), 3u);
   EXPECT_EQ(find("dup")->Body, "second");
 }

@@ -82,7 +82,8 @@ TEST_F(NoteSetTest, LoadsSkipsMembersOfTheWrongShape) {
 }
 
 TEST_F(NoteSetTest, LoadsOfEmptyOrNullChangesNothingAndBadTextFails) {
-  ASSERT_FALSE(set_.Loads(R"({"notes":[{"uuid":"a"}],"properties":{"p":1},"categories":{"c":{}}})"));
+  ASSERT_FALSE(
+      set_.Loads(R"({"notes":[{"uuid":"a"}],"properties":{"p":1},"categories":{"c":{}}})"));
   const std::string before = set_.Dumps();
   EXPECT_FALSE(set_.Loads("{}"));
   EXPECT_FALSE(set_.Loads("null"));

@@ -97,16 +97,14 @@ TEST_P(LastModifiedText, ReadsTheDataFileLayout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LastModifiedText,
-    ::testing::Values(TimeCase{"2024-03-01T09:05:00", "2024-03-01T09:05:00"},
-                      TimeCase{"2024-03-01T09:05:00.123456", "2024-03-01T09:05:00"},
-                      TimeCase{"2024-02-29T23:59:59", "2024-02-29T23:59:59"},
-                      TimeCase{"2023-02-29T10:00:00", nullptr},
-                      TimeCase{"2024-13-01T09:05:00", nullptr},
-                      TimeCase{"2024-03-01T24:00:00", nullptr},
-                      TimeCase{"2024-03-01 09:05:00", nullptr},
-                      TimeCase{"2024-03-01T09:05:00Z", nullptr},
-                      TimeCase{"2024-03-01T09:05:00.", nullptr},
-                      TimeCase{"24-03-01T09:05:00", nullptr}, TimeCase{"", nullptr}));
+    ::testing::Values(
+        TimeCase{"2024-03-01T09:05:00", "2024-03-01T09:05:00"},
+        TimeCase{"2024-03-01T09:05:00.123456", "2024-03-01T09:05:00"},
+        TimeCase{"2024-02-29T23:59:59", "2024-02-29T23:59:59"},
+        TimeCase{"2023-02-29T10:00:00", nullptr}, TimeCase{"2024-13-01T09:05:00", nullptr},
+        TimeCase{"2024-03-01T24:00:00", nullptr}, TimeCase{"2024-03-01 09:05:00", nullptr},
+        TimeCase{"2024-03-01T09:05:00Z", nullptr}, TimeCase{"2024-03-01T09:05:00.", nullptr},
+        TimeCase{"24-03-01T09:05:00", nullptr}, TimeCase{"", nullptr}));
 
 }  // namespace
 }  // namespace quillora::backend

@@ -15,8 +15,8 @@ namespace {
 using nlohmann::json;
 
 TEST(EmbeddedAccessors, FindEveryBuiltInFile) {
-  for (const char* name : {"StickyNotes.ui", "GlobalDialogs.ui", "SettingsCategory.ui",
-                           "style.css"}) {
+  for (const char* name :
+       {"StickyNotes.ui", "GlobalDialogs.ui", "SettingsCategory.ui", "style.css"}) {
     auto ui = resources::GetEmbeddedUI(name);
     ASSERT_TRUE(ui.ok()) << name;
     EXPECT_FALSE(ui.value().empty());
@@ -111,8 +111,7 @@ TEST_F(LookupTest, IconsComeFromTheSetInForce) {
 }
 
 TEST_F(LookupTest, BuiltInSetsAreListedDefaultFirst) {
-  EXPECT_EQ(settings::discoverIconSets(),
-            (std::vector<std::string>{"default", "set-1", "set-2"}));
+  EXPECT_EQ(settings::discoverIconSets(), (std::vector<std::string>{"default", "set-1", "set-2"}));
 }
 
 TEST_F(LookupTest, InterfaceFilesAndCategoriesComeFromTheGetterFirst) {
@@ -146,14 +145,12 @@ TEST_P(RemovePixbufProperties, DropsOnlyIconFileReferences) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RemovePixbufProperties,
     ::testing::Values(
-        PixbufCase{"one_line",
-                   "<a>\n  <property name=\"pixbuf\">Icons/add.png</property>\n</a>\n",
+        PixbufCase{"one_line", "<a>\n  <property name=\"pixbuf\">Icons/add.png</property>\n</a>\n",
                    "<a>\n</a>\n"},
         PixbufCase{"value_on_next_line",
-                   "<a>\n<property name=\"pixbuf\">\nIcons/add.png</property>\n<b/>",
-                   "<a>\n<b/>"},
-        PixbufCase{"other_icon_property",
-                   "x\n<property name=\"file\">Icons/menu.png</property>\ny", "x\ny"},
+                   "<a>\n<property name=\"pixbuf\">\nIcons/add.png</property>\n<b/>", "<a>\n<b/>"},
+        PixbufCase{"other_icon_property", "x\n<property name=\"file\">Icons/menu.png</property>\ny",
+                   "x\ny"},
         PixbufCase{"untouched", "a\n\nb\n<property name=\"label\">Icons</property>",
                    "a\n\nb\n<property name=\"label\">Icons</property>"},
         PixbufCase{"empty", "", ""}),

@@ -161,8 +161,7 @@ std::string formatReal(double value) {
   if (value == 0) return "0";
   // Shortest round-trip digits and exponent, e.g. "1.2345e+02".
   char buf[64];
-  const auto result =
-      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
   const std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
   const bool negative = sci.front() == '-';
   const std::size_t ePos = sci.find('e');

@@ -38,8 +38,7 @@ std::optional<WallClock> WallClock::parse(std::string_view text) {
   if (!readDigits(text, 0, 4, t.year) || text.size() < 19 || text[4] != '-' ||
       !readDigits(text, 5, 2, t.month) || text[7] != '-' || !readDigits(text, 8, 2, t.day) ||
       text[10] != 'T' || !readDigits(text, 11, 2, t.hour) || text[13] != ':' ||
-      !readDigits(text, 14, 2, t.minute) || text[16] != ':' ||
-      !readDigits(text, 17, 2, t.second)) {
+      !readDigits(text, 14, 2, t.minute) || text[16] != ':' || !readDigits(text, 17, 2, t.second)) {
     return std::nullopt;
   }
   if (text.size() > 19) {

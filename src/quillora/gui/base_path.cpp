@@ -70,7 +70,7 @@ std::string basePathFor(const std::optional<std::string>& program,
   }
   if (contains(dir, "AppDir")) {
     return endsWith(dir, "usr/bin") ? joinPath(dir, "../share/quillora")
-                                     : joinPath(dir, "usr/share/quillora");
+                                    : joinPath(dir, "usr/share/quillora");
   }
   if (endsWith(dir, devName)) return dir;
   if (endsWith(dir, "bin") && probe.isDirectory("/usr/share/quillora")) {
@@ -79,6 +79,8 @@ std::string basePathFor(const std::optional<std::string>& program,
   return cleanPath(joinPath(dir, ".."));
 }
 
-std::string getBasePath() { return basePathFor(programFile(), workingDirectory(), realFileSystem()); }
+std::string getBasePath() {
+  return basePathFor(programFile(), workingDirectory(), realFileSystem());
+}
 
 }  // namespace quillora::gui

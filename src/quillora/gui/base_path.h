@@ -19,8 +19,7 @@ struct FileProbe {
 // The base path search for a program file (none when it cannot be determined) and a working
 // directory (none when that cannot be determined either).
 std::string basePathFor(const std::optional<std::string>& programFile,
-                        const std::optional<std::string>& workingDirectory,
-                        const FileProbe& probe);
+                        const std::optional<std::string>& workingDirectory, const FileProbe& probe);
 
 // The directory where files on disk are looked for; searched afresh at each call.
 std::string getBasePath();

@@ -39,8 +39,7 @@ Expected<std::string> getEmbeddedDefaultCategories() {
     auto text = gGetter->GetEmbeddedDefaultCategories();
     if (text) return text;
   }
-  return backend::readWholeFile(
-      backend::joinPath(getBasePath(), "assets/default-categories.json"));
+  return backend::readWholeFile(backend::joinPath(getBasePath(), "assets/default-categories.json"));
 }
 
 Expected<std::string> getEmbeddedIcon(const std::string& name, const backend::NoteSet* noteSet) {

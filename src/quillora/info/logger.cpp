@@ -128,8 +128,8 @@ std::string nowTimestamp() {
   char sign = offsetMinutes < 0 ? '-' : '+';
   if (offsetMinutes < 0) offsetMinutes = -offsetMinutes;
   char out[128];
-  std::snprintf(out, sizeof out, "%s.%03ld%c%02ld:%02ld", base, static_cast<long>(tv.tv_usec / 1000),
-                sign, offsetMinutes / 60, offsetMinutes % 60);
+  std::snprintf(out, sizeof out, "%s.%03ld%c%02ld:%02ld", base,
+                static_cast<long>(tv.tv_usec / 1000), sign, offsetMinutes / 60, offsetMinutes % 60);
   return out;
 }
 

@@ -52,10 +52,9 @@ void logRecord(LogLevel level, std::string_view message, std::initializer_list<L
 }  // namespace quillora::info
 
 // Builds the record only when debug logging is on, so disabled records cost one comparison.
-#define QLOG_DEBUG(message, ...)                                                      \
-  do {                                                                                \
-    if (::quillora::info::logEnabled(::quillora::info::LogLevel::Debug)) {            \
-      ::quillora::info::logRecord(::quillora::info::LogLevel::Debug, message,         \
-                                  {__VA_ARGS__});                                     \
-    }                                                                                 \
+#define QLOG_DEBUG(message, ...)                                                              \
+  do {                                                                                        \
+    if (::quillora::info::logEnabled(::quillora::info::LogLevel::Debug)) {                    \
+      ::quillora::info::logRecord(::quillora::info::LogLevel::Debug, message, {__VA_ARGS__}); \
+    }                                                                                         \
   } while (false)

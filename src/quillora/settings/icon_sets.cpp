@@ -16,8 +16,8 @@
 namespace quillora::settings {
 namespace {
 
-constexpr std::array<const char*, 6> kRequiredIcons = {"add.svg",  "close.svg", "lock.svg",
-                                                       "unlock.svg", "menu.svg", "resizer.svg"};
+constexpr std::array<const char*, 6> kRequiredIcons = {"add.svg",    "close.svg", "lock.svg",
+                                                       "unlock.svg", "menu.svg",  "resizer.svg"};
 constexpr std::array<const char*, 4> kKnownSets = {"default", "set-1", "set-2", "neon"};
 
 bool exists(const std::string& path) {
@@ -33,9 +33,8 @@ bool isDirectory(const std::string& path) {
 }  // namespace
 
 bool hasRequiredIcons(const std::string& folder) {
-  return std::all_of(kRequiredIcons.begin(), kRequiredIcons.end(), [&](const char* icon) {
-    return exists(backend::joinPath(folder, icon));
-  });
+  return std::all_of(kRequiredIcons.begin(), kRequiredIcons.end(),
+                     [&](const char* icon) { return exists(backend::joinPath(folder, icon)); });
 }
 
 std::vector<std::string> discoverIconSets() {
