@@ -2,6 +2,7 @@
 # Starts Quillora on the current desktop, or, where there is no display at all, on a virtual one:
 # it comes up, a screenshot is taken, and it is stopped cleanly so that it saves its data.
 set -euo pipefail
+. "$(dirname "$0")/xvfb.sh"
 binary=$1
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -19,15 +20,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "No display found: starting Quillora on a virtual X display."
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$workdir/display" ] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$workdir/display")"
+start_xvfb "$workdir" 1280x800x24
 export GDK_BACKEND=x11 NO_AT_BRIDGE=1
 
 "$binary" "${@:2}" &

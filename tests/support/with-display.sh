@@ -2,6 +2,7 @@
 # Runs a command on a virtual X display of its own, with a private session bus and, when asked,
 # a window manager: with-display.sh [--window-manager NAME] COMMAND...
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/xvfb.sh"
 
 window_manager=""
 if [ "${1:-}" = "--window-manager" ]; then
@@ -18,21 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and writes it to the given descriptor once it is ready.
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 1 100); do
-  [ -s "$workdir/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$workdir/display" ]; then
-  echo "with-display: Xvfb did not start" >&2
-  cat "$workdir/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$workdir/display")"
+start_xvfb "$workdir" 1280x1024x24
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1

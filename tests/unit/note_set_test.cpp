@@ -208,6 +208,21 @@ TEST_F(NoteSetTest, SaveCreatesAMissingConfigDirectoryPrivately) {
   EXPECT_EQ(readFile(dataPath()), R"({"categories":{},"notes":[],"properties":{}})");
 }
 
+TEST_F(NoteSetTest, AFailedSaveIsReportedAndKeepsTheSetForTheNextTry) {
+  testing::writeFile(home_.file("blocker"), "a file where a folder should be");
+  set_.DataFile = "~/blocker/quillora";
+  set_.New();
+  ::testing::internal::CaptureStderr();
+  const Status failed = set_.Save();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(failed);
+  EXPECT_NE(said.find("quillora: could not save the notes: "), std::string::npos) << said;
+  EXPECT_EQ(set_.Notes.size(), 1u);
+  set_.DataFile = "~/.config/quillora";
+  EXPECT_FALSE(set_.Save());
+  EXPECT_EQ(parseJson(readFile(dataPath())).value()["notes"].size(), 1u);
+}
+
 struct PathCase {
   const char* path;
   std::optional<std::string> home;
