@@ -17,6 +17,7 @@ constexpr std::size_t kPictureBytes = 300 * 1024;
 // A data file text with `count` notes; with pictures, each note carries a picture-sized string.
 std::string makeDataFile(int count, bool pictures) {
   NoteSet set("unused", nullptr);
+  set.makeWindow = nullptr;
   set.Categories["work"] = {
       {"name", "Work"}, {"bgcolor_hsv", {0.6, 0.8, 1.0}}, {"textcolor", {0, 0, 0}}, {"font", ""}};
   set.Properties["default_cat"] = "work";

@@ -3,6 +3,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include "quillora/backend/data_file.h"
+#include "quillora/gui/sticky_note.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::app {
@@ -50,6 +51,11 @@ void IndicatorStickyNotes::openDataFile() {
   NoteSet->LoadFresh();
 }
 
-void IndicatorStickyNotes::Save() { NoteSet->Save(); }
+void IndicatorStickyNotes::Save() {
+  for (const auto& note : NoteSet->Notes) {
+    if (note->GUI) note->GUI->UpdateNote();
+  }
+  NoteSet->Save();
+}
 
 }  // namespace quillora::app

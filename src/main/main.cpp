@@ -10,10 +10,14 @@
 #include "main/signal_waiter.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/info/logger.h"
+#include "quillora/window_calls/window_calls.h"
 #include "resources/embedded_resources.h"
 
 int main(int argc, char** argv) {
   using namespace quillora;
+
+  // The note package's own start: the Window Calls probe decides by the environment alone.
+  window_calls::initialise();
 
   // GTK does not see the command line: the program's options are its own.
   gtk_init(nullptr, nullptr);

@@ -17,6 +17,7 @@ class MergeTest : public ::testing::Test {
   void SetUp() override {
     dataFile_ = dir_.file("notes.json");
     set_.DataFile = dataFile_;
+    set_.makeWindow = nullptr;  // the store alone, without a display
     ASSERT_FALSE(set_.Loads(
         R"({"categories":{"c1":{"name":"Work"},"c2":{"name":"Home"}},"properties":{"default_cat":"c1"},)"
         R"("notes":[{"uuid":"n1","body":"one","cat":"c1","last_modified":"2024-01-01T10:00:00",)"

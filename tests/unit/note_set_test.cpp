@@ -35,6 +35,7 @@ class NoteSetTest : public ::testing::Test {
     const char* home = std::getenv("HOME");
     if (home != nullptr) savedHome_ = home;
     setenv("HOME", home_.path().c_str(), 1);
+    set_.makeWindow = nullptr;  // the store alone, without a display
     gui::SetResourceGetter(resources::embeddedResourceGetter());
   }
   void TearDown() override {
@@ -250,6 +251,7 @@ TEST(DataFileHome, UnsetOrEmptyHomeIsNotKnown) {
   unsetenv("HOME");
   EXPECT_EQ(homeFromEnvironment(), std::nullopt);
   NoteSet set("~/.config/quillora", nullptr);
+  set.makeWindow = nullptr;
   EXPECT_EQ(set.expandedDataFile(), ".config/quillora");
   setenv("HOME", "", 1);
   EXPECT_EQ(homeFromEnvironment(), std::nullopt);

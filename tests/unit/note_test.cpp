@@ -12,6 +12,7 @@ using nlohmann::json;
 
 class NoteTest : public ::testing::Test {
  protected:
+  NoteTest() { set.makeWindow = nullptr; }
   NoteSet set{"~/unused", nullptr};
 };
 

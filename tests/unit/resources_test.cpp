@@ -94,6 +94,7 @@ class LookupTest : public ::testing::Test {
 
 TEST_F(LookupTest, IconsComeFromTheSetInForce) {
   backend::NoteSet set("~/unused", nullptr);
+  set.makeWindow = nullptr;
   EXPECT_EQ(gui::getEmbeddedIcon("add.svg", &set).value(),
             resources::GetEmbeddedIcon("default/add.svg").value());
   set.Properties["icon_set"] = "set-2";

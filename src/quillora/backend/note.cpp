@@ -3,9 +3,15 @@
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/backend/uuid.h"
+#include "quillora/gui/sticky_note.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::backend {
+
+Note::Note(NoteSet& set) : set_(&set) {}
+
+// Out of line: the window type is complete here.
+Note::~Note() = default;
 
 std::string Note::shortId() const { return shortIdOf(UUID); }
 
@@ -16,9 +22,29 @@ void Note::Update(const std::string& body) {
 
 bool Note::IsHidden() const { return isTrue(Properties, "hidden"); }
 
-void Note::SetLockedState(bool locked) { Properties["locked"] = locked; }
+void Note::SetLockedState(bool locked) {
+  if (GUI) {
+    GUI->SetLockedState(locked);
+  } else {
+    Properties["locked"] = locked;
+  }
+}
 
 nlohmann::json Note::Extract() {
+  // A window whose interface could not be built has nothing to add to the stored state.
+  if (GUI && GUI->WinMain) {
+    if (IsHidden()) {
+      // A hidden window's geometry is not read: the stored one stays.
+      if (!Properties.contains("locked")) Properties["locked"] = GUI->Locked;
+      QLOG_DEBUG(
+          "Extract: preserving position for hidden note", {"note", shortId()},
+          {"position", Properties.contains("position") ? Properties["position"] : nlohmann::json()},
+          {"size", Properties.contains("size") ? Properties["size"] : nlohmann::json()});
+    } else {
+      GUI->UpdateNote();
+      Properties = GUI->Properties();
+    }
+  }
   nlohmann::json object = nlohmann::json::object();
   object["uuid"] = UUID;
   object["body"] = Body;

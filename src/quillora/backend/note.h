@@ -8,6 +8,10 @@
 
 #include "quillora/backend/wall_clock.h"
 
+namespace quillora::gui {
+class StickyNote;
+}
+
 namespace quillora::backend {
 
 class NoteSet;
@@ -15,15 +19,17 @@ class NoteSet;
 // One sticky note: its text, its property dictionary and its category.
 class Note {
  public:
-  explicit Note(NoteSet& set) : set_(&set) {}
+  explicit Note(NoteSet& set);
   Note(const Note&) = delete;
   Note& operator=(const Note&) = delete;
+  ~Note();
 
   std::string UUID;
   std::string Body;
   nlohmann::json Properties = nlohmann::json::object();
   std::string Category;  // empty means the default category
   WallClock LastModified;
+  std::unique_ptr<gui::StickyNote> GUI;  // the note's window, from its first showing on
 
   NoteSet& noteSet() const { return *set_; }
 
@@ -44,10 +50,14 @@ class Note {
   // ownership so the caller decides when it is destroyed.
   std::unique_ptr<Note> Delete();
 
-  // Visibility (the window side arrives with the note windows).
+  // Visibility.
   void Show();
   void ShowForce();
   void Hide();
+  void SavePosition();
+  void SetHiddenState(bool hide);
+  // The note has a window and the window is on screen.
+  bool hasShownWindow() const;
 
  private:
   NoteSet* set_;

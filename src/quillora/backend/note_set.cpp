@@ -10,6 +10,7 @@
 #include "quillora/backend/property_shapes.h"
 #include "quillora/backend/uuid.h"
 #include "quillora/gui/resource_lookup.h"
+#include "quillora/gui/sticky_note.h"
 #include "quillora/info/category_defaults.h"
 #include "quillora/info/logger.h"
 
@@ -18,7 +19,7 @@ namespace quillora::backend {
 using nlohmann::json;
 
 NoteSet::NoteSet(std::string dataFile, IndicatorHooks* indicator)
-    : DataFile(std::move(dataFile)), Indicator(indicator) {}
+    : DataFile(std::move(dataFile)), Indicator(indicator), makeWindow(&gui::StickyNote::create) {}
 
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,9 @@ class NoteSet {
   nlohmann::json Categories = nlohmann::json::object();
   std::string DataFile;  // may begin with "~", expanded at each use
   IndicatorHooks* Indicator;
+
+  // Makes the window of a note that is shown; empty for a set used without any display.
+  std::function<std::unique_ptr<gui::StickyNote>(Note&)> makeWindow;
 
   // Data file form.
   Status Loads(std::string_view text);

@@ -24,6 +24,13 @@ class Error {
     return e;
   }
 
+  // The same error with `suffix` added to its message.
+  Error withSuffix(const std::string& suffix) const {
+    Error e = *this;
+    e.message_ += suffix;
+    return e;
+  }
+
   const std::string& message() const { return message_; }
   const Error* cause() const { return cause_.get(); }
 

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gdkmm/pixbuf.h>
+#include <gtkmm/builder.h>
+#include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/image.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/textbuffer.h>
+#include <gtkmm/textview.h>
+#include <gtkmm/window.h>
+#include <sigc++/trackable.h>
+#include <nlohmann/json.hpp>
+
+namespace quillora::backend {
+class Note;
+class NoteSet;
+}  // namespace quillora::backend
+
+namespace quillora::gui {
+
+using IntPair = std::array<int, 2>;
+
+// The window of one note: a row of buttons, the note's text, a drag area and a resize grip.
+// Deferred work is bound to this object (sigc::trackable), so it does nothing once the window
+// is gone.
+class StickyNote : public sigc::trackable {
+ public:
+  // NewStickyNote: builds and shows the window of `note`; WinMain stays empty when the
+  // interface could not be built.
+  static std::unique_ptr<StickyNote> create(backend::Note& note);
+  StickyNote(const StickyNote&) = delete;
+  StickyNote& operator=(const StickyNote&) = delete;
+  ~StickyNote();
+
+  std::string Path;
+  backend::Note* Note;
+  backend::NoteSet* NoteSet;
+  bool Locked = false;
+  Glib::RefPtr<Gtk::Builder> Builder;
+  std::unique_ptr<Gtk::Window> WinMain;
+  Gtk::TextView* TxtNote = nullptr;
+  Glib::RefPtr<Gtk::TextBuffer> BBody;
+  Gtk::Button* BAdd = nullptr;
+  Gtk::Button* BClose = nullptr;
+  Gtk::Button* BLock = nullptr;
+  Gtk::Button* BMenu = nullptr;
+  Gtk::Image* ImgAdd = nullptr;
+  Gtk::Image* ImgClose = nullptr;
+  Gtk::Image* ImgLock = nullptr;
+  Gtk::Image* ImgUnlock = nullptr;
+  Gtk::Image* ImgResizeR = nullptr;
+  Gtk::Image* ImgMenu = nullptr;
+  Gtk::EventBox* EResizeR = nullptr;
+  Gtk::EventBox* MoveBox1 = nullptr;
+  Gtk::EventBox* MoveBox2 = nullptr;
+  std::unique_ptr<Gtk::Menu> Menu;
+  Gtk::HeaderBar* HeaderBar = nullptr;
+  IntPair LastKnownPos = {0, 0};
+  IntPair LastKnownSize = {0, 0};
+  Glib::RefPtr<Gtk::CssProvider> CSSProvider;
+  bool menuHideConnected = false;
+  std::uint32_t WindowID = 0;
+  sigc::connection saveTimeout;  // the pending debounced save, if any
+  Glib::RefPtr<Gtk::TextMark> imageMark;
+
+  std::string shortId() const;
+
+  // Construction.
+  void buildNote();
+  void loadIconsFromEmbedded(Gtk::Image* menuImage);
+  void ReloadIcons() { loadIconsFromEmbedded(ImgMenu); }
+  void assignWindowID();
+
+  // Geometry, state and saving.
+  void Show();
+  void Hide();
+  void UpdateNote();
+  nlohmann::json Properties();
+  void SetLockedState(bool locked);
+  bool isVisible() const;
+
+  // Pictures.
+  void restoreImage();
+  void clearImageProperties();
+
+  // Appearance.
+  void LoadCSS();
+  void UpdateFont();
+
+ private:
+  explicit StickyNote(backend::Note& note);
+
+  // Construction steps.
+  bool loadInterface();
+  void lookUpWidgets();
+  void connectHandlers();
+  void makeHeaderBarLayout();
+  IntPair applyInitialGeometry();
+  void attachStyleProvider();
+  void scheduleReveal(IntPair position);
+  void classAttempt(int attempt);
+  void revealWayland(IntPair position);
+  void revealIdle(IntPair position);
+  void applyKeepAbove(const char* record);
+
+  // Window identification by title; see the callers for their differences.
+  enum class IdentifyBy { AssignWindowID, Reveal };
+  void identifyWindow(IdentifyBy caller);
+
+  // Reading the window's geometry from the window system.
+  void refreshGeometryFromWindow();
+
+  // Delayed restores after a re-show.
+  void restoreWayland(IntPair position, bool identify);
+  void restoreX11(IntPair position);
+
+  // The picture keys: UpdateNote's part and the snapshot's part.
+  void updatePictureState();
+  void addPictureProperties(nlohmann::json& properties) const;
+
+  // Handlers.
+  void onAdd();
+  void onDelete();
+  void onLockClicked();
+  bool onMove(GdkEventButton* event);
+  bool onResize(GdkEventButton* event);
+  bool onFocusOut(GdkEventFocus* event);
+  bool onConfigure(GdkEventConfigure* event);
+  bool onWindowDelete(GdkEventAny* event);
+  bool onDebouncedSave();
+
+  // Removes the note from its set and lets the window go once control is back in the main loop.
+  void deleteNoteAndWindow();
+};
+
+// Scales a picture to exactly width x height (the same picture when it already has that size).
+Glib::RefPtr<Gdk::Pixbuf> scalePixbufToSize(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, int width,
+                                            int height);
+
+}  // namespace quillora::gui

@@ -1,0 +1,52 @@
+// The New Note and Delete buttons and the window manager's close request.
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include "quillora/backend/note.h"
+#include "quillora/backend/note_set.h"
+#include "quillora/gui/sticky_note.h"
+
+namespace quillora::gui {
+
+void StickyNote::onAdd() {
+  backend::Note& added = NoteSet->New();
+  added.Category = Note->Category;
+  if (added.GUI && added.GUI->WinMain) {
+    added.GUI->LoadCSS();
+    added.GUI->UpdateFont();
+  }
+}
+
+void StickyNote::onDelete() {
+  saveTimeout.disconnect();
+  int response = Gtk::RESPONSE_NONE;
+  {
+    Gtk::MessageDialog dialog(*WinMain, "Are you sure you want to delete this note?", false,
+                              Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+    dialog.add_button("Cancel", Gtk::RESPONSE_REJECT);
+    dialog.add_button("Delete", Gtk::RESPONSE_ACCEPT);
+    response = dialog.run();
+  }
+  if (response != Gtk::RESPONSE_ACCEPT) return;
+  deleteNoteAndWindow();
+}
+
+bool StickyNote::onWindowDelete(GdkEventAny*) {
+  deleteNoteAndWindow();
+  // The window is destroyed with its note, by its owner, rather than by GTK's default handler
+  // under the owner's feet.
+  return true;
+}
+
+void StickyNote::deleteNoteAndWindow() {
+  saveTimeout.disconnect();
+  std::unique_ptr<backend::Note> removed = Note->Delete();
+  if (WinMain) WinMain->hide();
+  if (!removed) return;
+  // This very window is running the handler: the note and its window go once the main loop
+  // has control again.
+  std::shared_ptr<backend::Note> last(std::move(removed));
+  Glib::signal_idle().connect_once([last]() mutable { last.reset(); });
+}
+
+}  // namespace quillora::gui

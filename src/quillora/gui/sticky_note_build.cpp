@@ -1,0 +1,310 @@
+// Building a note window: interface, widgets, handlers, icons, first placement and reveal.
+#include <glib.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+
+#include <gdkmm/pixbufloader.h>
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+
+#include "quillora/backend/note.h"
+#include "quillora/backend/note_set.h"
+#include "quillora/backend/path_rules.h"
+#include "quillora/backend/property_shapes.h"
+#include "quillora/gui/base_path.h"
+#include "quillora/gui/builder_utils.h"
+#include "quillora/gui/resource_lookup.h"
+#include "quillora/gui/session.h"
+#include "quillora/gui/sticky_note.h"
+#include "quillora/gui/x11_class.h"
+#include "quillora/info/logger.h"
+#include "quillora/window_calls/window_calls.h"
+
+namespace quillora::gui {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kIconSize = 20;
+
+// The position of a "position"-like value: both numbers (truncated), or none.
+std::optional<IntPair> numberPair(const json& properties, const char* key, bool* otherShape) {
+  const auto it = properties.find(key);
+  *otherShape = true;
+  if (it == properties.end() || !it->is_array() || it->size() < 2) return std::nullopt;
+  *otherShape = false;
+  if (!(*it)[0].is_number() || !(*it)[1].is_number()) return std::nullopt;
+  return IntPair{static_cast<int>((*it)[0].get<double>()),
+                 static_cast<int>((*it)[1].get<double>())};
+}
+
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes) {
+  try {
+    auto loader = Gdk::PixbufLoader::create();
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+StickyNote::StickyNote(backend::Note& note)
+    : Path(getBasePath()), Note(&note), NoteSet(&note.noteSet()) {
+  const auto locked = note.Properties.find("locked");
+  Locked = locked != note.Properties.end() && locked->is_boolean() && locked->get<bool>();
+}
+
+StickyNote::~StickyNote() { saveTimeout.disconnect(); }
+
+std::unique_ptr<StickyNote> StickyNote::create(backend::Note& note) {
+  std::unique_ptr<StickyNote> window(new StickyNote(note));
+  window->buildNote();
+  return window;
+}
+
+std::string StickyNote::shortId() const { return backend::shortIdOf(Note->UUID); }
+
+bool StickyNote::loadInterface() {
+  auto text = getEmbeddedUI("StickyNotes.ui");
+  if (text) {
+    try {
+      Builder = Gtk::Builder::create_from_string(removePixbufProperties(text.value()));
+    } catch (const Glib::Error& error) {
+      std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
+      return false;
+    }
+  } else {
+    try {
+      Builder = Gtk::Builder::create_from_file(backend::joinPath(Path, "StickyNotes.ui"));
+    } catch (const Glib::Error& error) {
+      std::printf("Error loading UI file: %s\n", error.what().c_str());
+      return false;
+    }
+  }
+  auto window = getObject<Gtk::Window>(Builder, "MainWindow");
+  if (!window) {
+    std::printf("Error getting MainWindow: %s\n", window.error().message().c_str());
+    return false;
+  }
+  WinMain.reset(window.value());
+  return true;
+}
+
+void StickyNote::lookUpWidgets() {
+  Builder->get_widget("txtNote", TxtNote);
+  Builder->get_widget("bAdd", BAdd);
+  Builder->get_widget("bClose", BClose);
+  Builder->get_widget("bLock", BLock);
+  Builder->get_widget("bMenu", BMenu);
+  Builder->get_widget("imgAdd", ImgAdd);
+  Builder->get_widget("imgClose", ImgClose);
+  Builder->get_widget("imgLock", ImgLock);
+  Builder->get_widget("imgUnlock", ImgUnlock);
+  Builder->get_widget("imgResizeR", ImgResizeR);
+  Builder->get_widget("eResizeR", EResizeR);
+  Builder->get_widget("movebox1", MoveBox1);
+  Builder->get_widget("movebox2", MoveBox2);
+  Builder->get_widget("imgDropdown", ImgMenu);
+}
+
+void StickyNote::connectHandlers() {
+  // None is connected "after": each runs before GTK's own handling.
+  BAdd->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onAdd), false);
+  BClose->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onDelete), false);
+  BLock->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onLockClicked), false);
+  EResizeR->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onResize), false);
+  MoveBox1->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onMove), false);
+  MoveBox2->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onMove), false);
+  WinMain->signal_focus_out_event().connect(sigc::mem_fun(*this, &StickyNote::onFocusOut), false);
+  WinMain->signal_configure_event().connect(sigc::mem_fun(*this, &StickyNote::onConfigure), false);
+  WinMain->signal_delete_event().connect(sigc::mem_fun(*this, &StickyNote::onWindowDelete), false);
+}
+
+void StickyNote::makeHeaderBarLayout() {
+  Gtk::Box* mainBox = nullptr;
+  Gtk::Box* topBox = nullptr;
+  Builder->get_widget("mainBox", mainBox);
+  Builder->get_widget("topBox", topBox);
+  Builder->get_widget("headerbar", HeaderBar);
+  if (HeaderBar == nullptr || mainBox == nullptr || topBox == nullptr) {
+    HeaderBar = nullptr;
+    return;
+  }
+  HeaderBar->show();
+  // Each button stays referenced while it is out of its container.
+  const auto move = [&](Gtk::Button* button, bool atStart) {
+    g_object_ref(button->gobj());
+    topBox->remove(*button);
+    if (atStart) {
+      HeaderBar->pack_start(*button);
+    } else {
+      HeaderBar->pack_end(*button);
+    }
+    g_object_unref(button->gobj());
+  };
+  move(BClose, true);
+  move(BAdd, false);
+  move(BMenu, false);
+  move(BLock, false);
+  mainBox->remove(*topBox);
+  WinMain->set_titlebar(*HeaderBar);
+  WinMain->set_decorated(true);
+}
+
+void StickyNote::buildNote() {
+  if (!loadInterface()) return;
+  WinMain->set_type_hint(Gdk::WINDOW_TYPE_HINT_NORMAL);
+  const std::string role = "quillora-note-" + shortId();
+  WinMain->set_role(role);
+  QLOG_DEBUG("WindowRole: set unique window role", {"note", shortId()}, {"role", role});
+  lookUpWidgets();
+  loadIconsFromEmbedded(ImgMenu);
+  connectHandlers();
+  const bool wayland = IsWayland();
+  if (wayland) makeHeaderBarLayout();
+
+  BBody = Gtk::TextBuffer::create(Gtk::TextTagTable::create());
+  BBody->set_text(Note->Body);
+  TxtNote->set_buffer(BBody);
+
+  if (!wayland && !Note->Properties.contains("always_on_top")) {
+    Note->Properties["always_on_top"] = false;
+  }
+  Menu = std::make_unique<Gtk::Menu>();
+
+  const IntPair position = applyInitialGeometry();
+  SetLockedState(Locked);
+  WinMain->set_name("main-window");
+  TxtNote->set_name("txt-note");
+  WinMain->set_title("Dirira Divad - " + shortId());
+  attachStyleProvider();
+  LoadCSS();
+  UpdateFont();
+  if (!wayland)
+    applyKeepAbove("AlwaysOnTop: buildNote setting window state (BEFORE ShowAll, like test)");
+
+  WinMain->set_opacity(0);
+  WinMain->set_skip_pager_hint(true);
+  WinMain->show_all();
+  scheduleReveal(position);
+}
+
+IntPair StickyNote::applyInitialGeometry() {
+  const json& properties = Note->Properties;
+  bool otherShape = false;
+  IntPair position{10, 10};
+  if (auto stored = numberPair(properties, "position", &otherShape)) {
+    position = *stored;
+    LastKnownPos = position;
+  } else if (otherShape) {
+    const int index = std::max(NoteSet->indexOf(*Note), 0);
+    position = {10 + 30 * index, 10 + 30 * index};
+    LastKnownPos = position;
+  }
+  if (auto size = numberPair(properties, "size", &otherShape)) {
+    WinMain->resize(std::max((*size)[0], 1), std::max((*size)[1], 1));
+    LastKnownSize = *size;
+  } else if (otherShape) {
+    LastKnownSize = {350, 250};
+    WinMain->resize(350, 250);
+  }
+  return position;
+}
+
+void StickyNote::attachStyleProvider() {
+  if (!CSSProvider) CSSProvider = Gtk::CssProvider::create();
+  WinMain->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  TxtNote->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  if (IsWayland() && HeaderBar != nullptr) {
+    HeaderBar->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  }
+}
+
+void StickyNote::applyKeepAbove(const char* record) {
+  const auto stored = Note->Properties.find("always_on_top");
+  const bool above =
+      stored != Note->Properties.end() && stored->is_boolean() && stored->get<bool>();
+  const json previous = stored != Note->Properties.end() ? *stored : json();
+  Note->Properties["always_on_top"] = above;
+  QLOG_DEBUG(record, {"note", shortId()}, {"window_title", WinMain->get_title().raw()},
+             {"always_on_top", above}, {"property_value", previous});
+  WinMain->set_keep_above(above);
+}
+
+void StickyNote::scheduleReveal(IntPair position) {
+  if (!IsWayland()) {
+    Glib::signal_idle().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::classAttempt), 1));
+    Glib::signal_timeout().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::classAttempt), 2), 100);
+  }
+  if (window_calls::IsWindowCallsAvailable()) {
+    Glib::signal_timeout().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::revealWayland), position), 300);
+  } else {
+    Glib::signal_idle().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::revealIdle), position));
+  }
+}
+
+void StickyNote::classAttempt(int attempt) {
+  if (!WinMain) return;
+  const std::string id = shortId();
+  const int result = set_unique_wm_class(WinMain->gobj(), id.c_str());
+  QLOG_DEBUG(attempt == 1 ? "AlwaysOnTop: set unique WM_CLASS via X11 (attempt 1)"
+                          : "AlwaysOnTop: set unique WM_CLASS via X11 (attempt 2)",
+             {"note", id}, {"wm_class", "quillora-note-" + id}, {"result", result});
+}
+
+void StickyNote::revealWayland(IntPair position) {
+  if (!WinMain) return;
+  if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
+  bool moved = false;
+  if (WindowID != 0) moved = !window_calls::MoveWindow(WindowID, position[0], position[1]);
+  if (!moved) WinMain->move(position[0], position[1]);
+  WinMain->set_opacity(1);
+}
+
+void StickyNote::revealIdle(IntPair position) {
+  if (!WinMain) return;
+  WinMain->move(position[0], position[1]);
+  WinMain->set_opacity(1);
+}
+
+void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
+  const std::pair<Gtk::Image*, const char*> pairs[] = {
+      {ImgAdd, "add"},       {ImgClose, "close"},     {ImgLock, "lock"},
+      {ImgUnlock, "unlock"}, {ImgResizeR, "resizer"}, {menuImage, "menu"}};
+  for (const auto& [image, name] : pairs) {
+    if (image == nullptr) continue;
+    const std::string fileName = std::string(name) + ".svg";
+    Glib::RefPtr<Gdk::Pixbuf> picture;
+    if (auto bytes = getEmbeddedIcon(fileName, NoteSet)) {
+      picture = pixbufFromBytes(bytes.value());
+    } else {
+      const std::string onDisk = backend::joinPath(Path, "Icons/" + fileName);
+      if (g_file_test(onDisk.c_str(), G_FILE_TEST_EXISTS)) {
+        try {
+          picture = Gdk::Pixbuf::create_from_file(onDisk);
+        } catch (const Glib::Error&) {
+        }
+      }
+    }
+    if (!picture) continue;
+    auto scaled = scalePixbufToSize(picture, kIconSize, kIconSize);
+    image->set(scaled ? scaled : picture);
+  }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> scalePixbufToSize(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, int width,
+                                            int height) {
+  if (!pixbuf) return {};
+  if (pixbuf->get_width() == width && pixbuf->get_height() == height) return pixbuf;
+  return pixbuf->scale_simple(width, height, Gdk::INTERP_BILINEAR);
+}
+
+}  // namespace quillora::gui

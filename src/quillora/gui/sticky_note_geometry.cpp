@@ -1,0 +1,292 @@
+// A built note window's life: showing again at its place, hiding, copying its state into the
+// note, its property snapshot, locking, dragging, and saving after focus loss and moves.
+#include <gtk/gtk.h>
+
+#include <glibmm/main.h>
+
+#include "quillora/backend/note.h"
+#include "quillora/backend/note_set.h"
+#include "quillora/gui/session.h"
+#include "quillora/gui/sticky_note.h"
+#include "quillora/info/logger.h"
+#include "quillora/window_calls/window_calls.h"
+
+namespace quillora::gui {
+namespace {
+
+using nlohmann::json;
+
+constexpr unsigned kDebouncedSaveMs = 500;
+constexpr unsigned kWaylandRestoreMs = 300;
+constexpr IntPair kPlaceholderPosition = {10, 10};
+
+json pairJson(const IntPair& pair) { return json::array({pair[0], pair[1]}); }
+
+// "position" as loaded from the data file: a list whose first two entries are reals.
+std::optional<IntPair> fileFormPair(const json& value) {
+  if (!value.is_array() || value.size() < 2) return std::nullopt;
+  if (!value[0].is_number_float() || !value[1].is_number_float()) return std::nullopt;
+  return IntPair{static_cast<int>(value[0].get<double>()),
+                 static_cast<int>(value[1].get<double>())};
+}
+
+// "position" as the window's snapshot makes it: a list of two integers.
+std::optional<IntPair> integerPair(const json& value) {
+  if (!value.is_array() || value.size() < 2) return std::nullopt;
+  if (!value[0].is_number_integer() || !value[1].is_number_integer()) return std::nullopt;
+  return IntPair{value[0].get<int>(), value[1].get<int>()};
+}
+
+json memberOrNull(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? json() : *it;
+}
+
+}  // namespace
+
+bool StickyNote::isVisible() const { return WinMain && WinMain->get_visible(); }
+
+void StickyNote::Show() {
+  if (!WinMain) {
+    buildNote();
+    return;
+  }
+  const IntPair saved = LastKnownPos;
+  LoadCSS();
+  UpdateFont();
+  const bool wayland = IsWayland();
+  if (!wayland) applyKeepAbove("AlwaysOnTop: Show() restoring window state");
+  WinMain->set_title("Dirira Divad - " + shortId());
+  const bool visible = WinMain->get_visible();
+
+  IntPair restore = kPlaceholderPosition;
+  bool found = false;
+  const json position = memberOrNull(Note->Properties, "position");
+  const char* platform = wayland ? "Wayland" : "X11";
+  const auto fileForm = [&]() -> std::optional<IntPair> {
+    if (!position.is_array() || position.size() < 2 || !position[0].is_number() ||
+        !position[1].is_number()) {
+      return std::nullopt;
+    }
+    return IntPair{static_cast<int>(position[0].get<double>()),
+                   static_cast<int>(position[1].get<double>())};
+  };
+  if (auto pair = integerPair(position)) {
+    restore = *pair;
+    LastKnownPos = restore;
+    found = true;
+    QLOG_DEBUG("Show: restoring from Properties ([]int)", {"note", shortId()},
+               {"platform", platform}, {"x", restore[0]}, {"y", restore[1]},
+               {"is_visible", visible}, {"LastKnownPos_set_to", pairJson(LastKnownPos)});
+  } else if (auto numbers = fileForm()) {
+    restore = *numbers;
+    LastKnownPos = restore;
+    found = true;
+    QLOG_DEBUG("Show: restoring from Properties ([]interface{})", {"note", shortId()},
+               {"platform", platform}, {"x", restore[0]}, {"y", restore[1]},
+               {"is_visible", visible}, {"LastKnownPos_set_to", pairJson(LastKnownPos)});
+  } else {
+    QLOG_DEBUG("Show: no position in Properties", {"note", shortId()},
+               {"saved_last_known_x", saved[0]}, {"saved_last_known_y", saved[1]},
+               {"is_visible", visible});
+    if (visible) {
+      restore = saved;
+    } else if (saved[0] == 0 || saved[1] == 0 || saved == kPlaceholderPosition) {
+      const int index = std::max(NoteSet->indexOf(*Note), 0);
+      restore = {10 + 30 * index, 10 + 30 * index};
+      LastKnownPos = restore;
+    } else {
+      restore = saved;
+    }
+  }
+  const bool moveNeeded = !visible || (found && restore != saved);
+
+  if (auto size = fileFormPair(memberOrNull(Note->Properties, "size"))) {
+    WinMain->resize(std::max((*size)[0], 1), std::max((*size)[1], 1));
+    LastKnownSize = *size;
+  }
+  if (!moveNeeded) {
+    WinMain->show_all();
+    return;
+  }
+  WinMain->set_opacity(0);
+  WinMain->set_skip_pager_hint(true);
+  WinMain->show_all();
+  if (window_calls::IsWindowCallsAvailable()) {
+    // Identification runs here only for a position still in the data file's form.
+    const bool identify = position.is_array() && position.size() >= 2 && !integerPair(position);
+    Glib::signal_timeout().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::restoreWayland), restore, identify),
+        kWaylandRestoreMs);
+  } else {
+    QLOG_DEBUG("Show (X11): before IdleAdd Move", {"note", shortId()},
+               {"restorePos", pairJson(restore)}, {"LastKnownPos", pairJson(LastKnownPos)},
+               {"note.Properties[position]", position});
+    Glib::signal_idle().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::restoreX11), restore));
+  }
+}
+
+void StickyNote::restoreWayland(IntPair position, bool identify) {
+  if (!WinMain) return;
+  if (WindowID == 0 && identify) identifyWindow(IdentifyBy::Reveal);
+  bool moved = false;
+  if (WindowID != 0) moved = !window_calls::MoveWindow(WindowID, position[0], position[1]);
+  if (!moved) WinMain->move(position[0], position[1]);
+  WinMain->set_opacity(1);
+  UpdateNote();
+}
+
+void StickyNote::restoreX11(IntPair position) {
+  if (!WinMain) return;
+  QLOG_DEBUG("Show (X11): IdleAdd callback executing", {"note", shortId()},
+             {"restorePos", pairJson(position)},
+             {"LastKnownPos_before_move", pairJson(LastKnownPos)});
+  WinMain->move(position[0], position[1]);
+  int x = 0;
+  int y = 0;
+  WinMain->get_position(x, y);
+  QLOG_DEBUG("Show (X11): after Move", {"note", shortId()}, {"GetPosition_x", x},
+             {"GetPosition_y", y}, {"restorePos", pairJson(position)},
+             {"LastKnownPos_after_move", pairJson(LastKnownPos)});
+  WinMain->set_opacity(1);
+}
+
+void StickyNote::Hide() {
+  if (!isVisible()) return;
+  saveTimeout.disconnect();
+  WindowID = 0;
+  WinMain->hide();
+}
+
+void StickyNote::refreshGeometryFromWindow() {
+  if (window_calls::IsWindowCallsAvailable() && WindowID != 0) {
+    auto details = window_calls::GetWindowDetails(WindowID);
+    if (details.ok() && details.value()) {
+      LastKnownPos = {details.value()->X, details.value()->Y};
+      LastKnownSize = {details.value()->Width, details.value()->Height};
+    }
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  WinMain->get_position(x, y);
+  if (x != 0 || y != 0) LastKnownPos = {x, y};
+  int width = 0;
+  int height = 0;
+  WinMain->get_size(width, height);
+  if (width > 1 && height > 1) LastKnownSize = {width, height};
+}
+
+void StickyNote::UpdateNote() {
+  if (BBody) Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
+  updatePictureState();
+  if (!WinMain) return;
+  if (WinMain->get_visible()) {
+    refreshGeometryFromWindow();
+  } else {
+    QLOG_DEBUG("UpdateNote: window is hidden, preserving LastKnownPos/LastKnownSize",
+               {"note", shortId()}, {"LastKnownPos", pairJson(LastKnownPos)},
+               {"LastKnownSize", pairJson(LastKnownSize)});
+  }
+}
+
+json StickyNote::Properties() {
+  json properties = json::object();
+  IntPair position = LastKnownPos;
+  IntPair size = LastKnownSize;
+  if (WinMain) {
+    int x = 0;
+    int y = 0;
+    WinMain->get_position(x, y);
+    if ((x != 0 || y != 0) &&
+        (LastKnownPos == kPlaceholderPosition || LastKnownPos == IntPair{0, 0})) {
+      position = {x, y};
+    }
+    int width = 0;
+    int height = 0;
+    WinMain->get_size(width, height);
+    if (width > 1 && height > 1) size = {width, height};
+  }
+  properties["position"] = pairJson(position);
+  properties["size"] = pairJson(size);
+  properties["locked"] = Locked;
+  const auto onTop = Note->Properties.find("always_on_top");
+  if (onTop != Note->Properties.end() && onTop->is_boolean()) properties["always_on_top"] = *onTop;
+  addPictureProperties(properties);
+  return properties;
+}
+
+void StickyNote::SetLockedState(bool locked) {
+  Locked = locked;
+  if (TxtNote != nullptr) {
+    TxtNote->set_editable(!locked);
+    TxtNote->set_cursor_visible(!locked);
+  }
+  if (BLock != nullptr) {
+    BLock->set_image(locked ? *ImgLock : *ImgUnlock);
+    BLock->set_tooltip_text(locked ? "Unlock" : "Lock");
+  }
+}
+
+void StickyNote::onLockClicked() { SetLockedState(!Locked); }
+
+bool StickyNote::onMove(GdkEventButton* event) {
+  if (event->button == 1) {
+    WinMain->begin_move_drag(1, static_cast<int>(event->x_root), static_cast<int>(event->y_root),
+                             event->time);
+  }
+  return false;
+}
+
+bool StickyNote::onResize(GdkEventButton* event) {
+  if (event->button == 1) {
+    WinMain->begin_resize_drag(Gdk::WINDOW_EDGE_SOUTH_EAST, 1, static_cast<int>(event->x_root),
+                               static_cast<int>(event->y_root), event->time);
+  }
+  return true;
+}
+
+bool StickyNote::onFocusOut(GdkEventFocus*) {
+  UpdateNote();
+  NoteSet->Save();
+  if (NoteSet->Indicator != nullptr) NoteSet->Indicator->RefreshNoteListSubmenu();
+  return false;
+}
+
+bool StickyNote::onConfigure(GdkEventConfigure*) {
+  if (!WinMain) return false;
+  saveTimeout.disconnect();
+  if (window_calls::IsWindowCallsAvailable()) {
+    if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
+    if (WindowID != 0) {
+      auto details = window_calls::GetWindowDetails(WindowID);
+      if (details.ok() && details.value()) {
+        LastKnownPos = {details.value()->X, details.value()->Y};
+        LastKnownSize = {details.value()->Width, details.value()->Height};
+        saveTimeout = Glib::signal_timeout().connect(
+            sigc::mem_fun(*this, &StickyNote::onDebouncedSave), kDebouncedSaveMs);
+        return false;
+      }
+    }
+  }
+  int x = 0;
+  int y = 0;
+  WinMain->get_position(x, y);
+  if (x != 0 || y != 0) LastKnownPos = {x, y};
+  int width = 0;
+  int height = 0;
+  WinMain->get_size(width, height);
+  if (width > 1 && height > 1) LastKnownSize = {width, height};
+  saveTimeout = Glib::signal_timeout().connect(sigc::mem_fun(*this, &StickyNote::onDebouncedSave),
+                                               kDebouncedSaveMs);
+  return false;
+}
+
+bool StickyNote::onDebouncedSave() {
+  saveTimeout = sigc::connection();
+  NoteSet->Save();
+  return false;
+}
+
+}  // namespace quillora::gui
