@@ -1,0 +1,84 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "quillora/backend/note_set.h"
+#include "quillora/gui/resource_lookup.h"
+#include "quillora/gui/sticky_note.h"
+#include "resources/embedded_resources.h"
+#include "support/temp_dir.h"
+
+namespace quillora::testing {
+
+// Runs the main loop until `condition` holds or the deadline passes.
+inline bool pumpUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds deadline = std::chrono::milliseconds(5000)) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Lets every pending idle and timeout of the given span run.
+inline void pumpFor(std::chrono::milliseconds span) {
+  pumpUntil([] { return false; }, span);
+}
+
+// A note set with real windows, the built-in files and a data file in a fresh folder.
+class NoteWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui::SetResourceGetter(resources::embeddedResourceGetter());
+    set.DataFile = dir.file("quillora");
+  }
+  void TearDown() override {
+    set.Notes.clear();
+    pumpFor(std::chrono::milliseconds(20));
+    gui::SetResourceGetter(nullptr);
+  }
+
+  // Loads the given data file text and shows every note not marked hidden.
+  void load(const std::string& text) {
+    ASSERT_FALSE(set.Loads(text));
+    for (const auto& note : set.Notes) note->Show();
+    ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
+  }
+
+  // Every window is on screen and opaque.
+  bool revealed() const {
+    for (const auto& note : set.Notes) {
+      if (note->hasShownWindow() && note->GUI->WinMain->get_opacity() < 1) return false;
+    }
+    return true;
+  }
+
+  static gui::IntPair position(const gui::StickyNote& window) {
+    int x = 0;
+    int y = 0;
+    window.WinMain->get_position(x, y);
+    return {x, y};
+  }
+
+  static gui::IntPair size(const gui::StickyNote& window) {
+    int width = 0;
+    int height = 0;
+    window.WinMain->get_size(width, height);
+    return {width, height};
+  }
+
+  TempDir dir;
+  backend::NoteSet set{"", nullptr};
+};
+
+}  // namespace quillora::testing

@@ -1,0 +1,180 @@
+// Real note windows on a virtual display: construction, first placement, identity, the property
+// snapshot, locking and the copy of the text into the note.
+#include <gtkmm/image.h>
+
+#include "quillora/backend/json_reader.h"
+#include "quillora/gui/x11_class.h"
+#include "tests/gui/gui_fixture.h"
+
+// Xlib's macros clash with the C++ bindings, so it comes after them.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
+namespace quillora::testing {
+namespace {
+
+using nlohmann::json;
+
+// Four notes, so that the note under test may stand at index 3.
+std::string fourNotes(const std::string& properties) {
+  return R"({"notes":[{"uuid":"aaaaaaaa-0","properties":{"hidden":true}},)"
+         R"({"uuid":"bbbbbbbb-1","properties":{"hidden":true}},)"
+         R"({"uuid":"cccccccc-2","properties":{"hidden":true}},)"
+         R"({"uuid":"dddddddd-3","properties":)" +
+         properties + "}]}";
+}
+
+struct PlacementCase {
+  const char* name;
+  const char* properties;
+  gui::IntPair position;
+  gui::IntPair lastKnownPos;
+  gui::IntPair size;
+  gui::IntPair lastKnownSize;
+};
+
+class FirstPlacement : public NoteWindowTest,
+                       public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(FirstPlacement, FollowsTheStoredPositionAndSize) {
+  const PlacementCase& c = GetParam();
+  ASSERT_FALSE(set.Loads(fourNotes(c.properties)));
+  set.Notes[3]->Show();
+  const gui::StickyNote& window = *set.Notes[3]->GUI;
+  // As built, before the window system has reported anything back.
+  EXPECT_EQ(window.LastKnownPos, c.lastKnownPos);
+  EXPECT_EQ(window.LastKnownSize, c.lastKnownSize);
+  ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
+  EXPECT_EQ(position(window), c.position);
+  EXPECT_EQ(size(window), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstPlacement,
+    ::testing::Values(
+        PlacementCase{"cascade_at_index_three", "{}", {100, 100}, {100, 100}, {350, 250},
+                      {350, 250}},
+        PlacementCase{"reals_truncated", R"({"position":[12.9,40.2],"size":[300.7,200.2]})",
+                      {12, 40}, {12, 40}, {300, 200}, {300, 200}},
+        PlacementCase{"two_texts", R"({"position":["a","b"],"size":[320,240]})", {10, 10},
+                      {0, 0}, {320, 240}, {320, 240}},
+        PlacementCase{"single_number_cascades", R"({"position":[50],"size":"big"})", {100, 100},
+                      {100, 100}, {350, 250}, {350, 250}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NoteWindowTest, WindowCarriesTheNotesIdentity) {
+  load(R"({"notes":[{"uuid":"0123abcd-ffff-4000-8000-000000000000","body":"hello"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  EXPECT_EQ(window.WinMain->get_title(), "Dirira Divad - 0123abcd");
+  EXPECT_EQ(window.WinMain->get_role(), "quillora-note-0123abcd");
+  EXPECT_EQ(window.WinMain->get_name(), "main-window");
+  EXPECT_EQ(window.TxtNote->get_name(), "txt-note");
+  EXPECT_EQ(window.BBody->get_text(), "hello");
+  EXPECT_FALSE(window.WinMain->get_decorated());
+  EXPECT_EQ(set.Notes[0]->Properties["always_on_top"], false);
+
+  Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+  const ::Window xid = gdk_x11_window_get_xid(window.WinMain->get_window()->gobj());
+  std::string instance;
+  std::string className;
+  ASSERT_TRUE(pumpUntil([&] {
+    XClassHint hint{};
+    if (XGetClassHint(display, xid, &hint) == 0) return false;
+    instance = hint.res_name;
+    className = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return instance != "quillora";
+  }));
+  EXPECT_EQ(instance, "quillora-note-0123abcd");
+  EXPECT_EQ(className, "Quillora-Note-0123abcd");
+}
+
+TEST_F(NoteWindowTest, ShortUuidIsUsedWhole) {
+  load(R"({"notes":[{"uuid":"abc"}]})");
+  EXPECT_EQ(set.Notes[0]->GUI->WinMain->get_title(), "Dirira Divad - abc");
+}
+
+TEST(UniqueWmClass, NeedsARealisedWindow) {
+  Gtk::Window window;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(gui::set_unique_wm_class(window.gobj(), "12345678"), 0);
+  EXPECT_EQ(gui::set_unique_wm_class(nullptr, "12345678"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[set_unique_wm_class] gdk_window is NULL\n[set_unique_wm_class] window is NULL\n");
+}
+
+TEST_F(NoteWindowTest, SnapshotHoldsExactlyTheWindowState) {
+  load(R"({"notes":[{"uuid":"n1","properties":{"position":[50,60],"size":[300,200],)"
+       R"("unknown":1,"hidden":false,"image_has_alpha":true}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  json snapshot = window.Properties();
+  EXPECT_EQ(snapshot, (json{{"position", {50, 60}},
+                            {"size", {300, 200}},
+                            {"locked", false},
+                            {"always_on_top", false},
+                            {"has_image", false}}));
+  // A real stored position wins over where the window system says the window is...
+  window.WinMain->move(400, 300);
+  ASSERT_TRUE(pumpUntil([&] { return position(window) == gui::IntPair{400, 300}; }));
+  window.LastKnownPos = {50, 60};
+  EXPECT_EQ(window.Properties()["position"], json({50, 60}));
+  // ...while a placeholder is replaced by it.
+  window.LastKnownPos = {10, 10};
+  EXPECT_EQ(window.Properties()["position"], json({400, 300}));
+  window.LastKnownPos = {0, 0};
+  EXPECT_EQ(window.Properties()["position"], json({400, 300}));
+}
+
+TEST_F(NoteWindowTest, SaveTakesTextAndGeometryFromTheWindow) {
+  load(R"({"notes":[{"uuid":"n1","body":"old","last_modified":"2001-01-01T00:00:00",)"
+       R"("properties":{"position":[40,50],"size":[300,200],"unknown":true}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  window.BBody->set_text("new text\nsecond line");
+  window.WinMain->resize(333, 222);
+  ASSERT_TRUE(pumpUntil([&] { return size(window) == gui::IntPair{333, 222}; }));
+  ASSERT_FALSE(set.Save());
+  auto saved = backend::parseJson(readFile(set.DataFile)).value()["notes"][0];
+  EXPECT_EQ(saved["body"], "new text\nsecond line");
+  EXPECT_NE(saved["last_modified"], "2001-01-01T00:00:00");
+  EXPECT_EQ(saved["properties"]["size"], json({333, 222}));
+  EXPECT_EQ(saved["properties"]["position"], json({40, 50}));
+  EXPECT_FALSE(saved["properties"].contains("unknown"));
+}
+
+TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
+  load(R"({"notes":[{"uuid":"n1","properties":{"locked":true}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  EXPECT_TRUE(window.Locked);
+  EXPECT_FALSE(window.TxtNote->get_editable());
+  EXPECT_FALSE(window.TxtNote->get_cursor_visible());
+  EXPECT_EQ(window.BLock->get_tooltip_text(), "Unlock");
+  EXPECT_EQ(window.BLock->get_image(), window.ImgLock);
+
+  window.BLock->clicked();
+  EXPECT_FALSE(window.Locked);
+  EXPECT_TRUE(window.TxtNote->get_editable());
+  EXPECT_EQ(window.BLock->get_tooltip_text(), "Lock");
+  EXPECT_EQ(window.BLock->get_image(), window.ImgUnlock);
+  // The data file learns of it only with the next save.
+  EXPECT_FALSE(fileExists(set.DataFile));
+  ASSERT_FALSE(set.Save());
+  EXPECT_EQ(backend::parseJson(readFile(set.DataFile)).value()["notes"][0]["properties"]["locked"],
+            false);
+}
+
+TEST_F(NoteWindowTest, ButtonIconsAreTwentyPixelsSquare) {
+  load(R"({"notes":[{"uuid":"n1"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  for (Gtk::Image* image : {window.ImgAdd, window.ImgClose, window.ImgLock, window.ImgUnlock,
+                            window.ImgResizeR, window.ImgMenu}) {
+    auto pixbuf = image->get_pixbuf();
+    ASSERT_TRUE(pixbuf);
+    EXPECT_EQ(pixbuf->get_width(), 20);
+    EXPECT_EQ(pixbuf->get_height(), 20);
+  }
+}
+
+}  // namespace
+}  // namespace quillora::testing
