@@ -1,0 +1,54 @@
+// A note's look: its category's colours through its own style provider, and its font.
+#include <gtkmm/texttag.h>
+
+#include "tests/gui/gui_fixture.h"
+
+namespace quillora::testing {
+namespace {
+
+// The background colour the window's style context computes, as "#rrggbb".
+std::string backgroundOf(Gtk::Widget& widget) {
+  GdkRGBA* colour = nullptr;
+  GtkStyleContext* context = widget.get_style_context()->gobj();
+  gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color",
+                        &colour, nullptr);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(colour->red * 255 + 0.5),
+                static_cast<int>(colour->green * 255 + 0.5),
+                static_cast<int>(colour->blue * 255 + 0.5));
+  gdk_rgba_free(colour);
+  return text;
+}
+
+std::string fontOf(const gui::StickyNote& window) {
+  auto tag = window.BBody->get_tag_table()->lookup("default-font");
+  return tag ? tag->property_font().get_value().raw() : "";
+}
+
+constexpr const char* kCategories =
+    R"("categories":{"work":{"name":"Work","bgcolor_hsv":[0.6,0.8,1.0],"textcolor":[0,0,0],)"
+    R"("font":""},"serif":{"name":"Serif","bgcolor_hsv":[0.1,0.9,1.0],"textcolor":[1,1,1],)"
+    R"("font":"Serif Bold 20"}},"properties":{"default_cat":"work"})";
+
+TEST_F(NoteWindowTest, TakesTheCategoryLookAndFollowsItsChanges) {
+  load(std::string("{") + kCategories +
+       R"(,"notes":[{"uuid":"n1","body":"text"},{"uuid":"n2","cat":"gone"}]})");
+  gui::StickyNote& work = *set.Notes[0]->GUI;
+  gui::StickyNote& orphan = *set.Notes[1]->GUI;
+  EXPECT_EQ(backgroundOf(*work.WinMain), "#3284ff");
+  EXPECT_EQ(backgroundOf(*orphan.WinMain), "#ffcc00");
+  EXPECT_EQ(fontOf(work), "Sans 12");
+  EXPECT_EQ(fontOf(orphan), "Sans 12");
+
+  set.Notes[0]->Category = "serif";
+  work.LoadCSS();
+  work.UpdateFont();
+  EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*work.WinMain) == "#ffa319"; }));
+  EXPECT_EQ(fontOf(work), "Serif Bold 20");
+  // The tag covers the whole text that was there.
+  auto tag = work.BBody->get_tag_table()->lookup("default-font");
+  EXPECT_TRUE(work.BBody->begin().has_tag(tag));
+}
+
+}  // namespace
+}  // namespace quillora::testing
