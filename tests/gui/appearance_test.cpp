@@ -10,8 +10,8 @@ namespace {
 std::string backgroundOf(Gtk::Widget& widget) {
   GdkRGBA* colour = nullptr;
   GtkStyleContext* context = widget.get_style_context()->gobj();
-  gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color",
-                        &colour, nullptr);
+  gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &colour,
+                        nullptr);
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(colour->red * 255 + 0.5),
                 static_cast<int>(colour->green * 255 + 0.5),

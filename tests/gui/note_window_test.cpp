@@ -53,14 +53,26 @@ TEST_P(FirstPlacement, FollowsTheStoredPositionAndSize) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FirstPlacement,
     ::testing::Values(
-        PlacementCase{"cascade_at_index_three", "{}", {100, 100}, {100, 100}, {350, 250},
-                      {350, 250}},
-        PlacementCase{"reals_truncated", R"({"position":[12.9,40.2],"size":[300.7,200.2]})",
-                      {12, 40}, {12, 40}, {300, 200}, {300, 200}},
-        PlacementCase{"two_texts", R"({"position":["a","b"],"size":[320,240]})", {10, 10},
-                      {0, 0}, {320, 240}, {320, 240}},
-        PlacementCase{"single_number_cascades", R"({"position":[50],"size":"big"})", {100, 100},
-                      {100, 100}, {350, 250}, {350, 250}}),
+        PlacementCase{
+            "cascade_at_index_three", "{}", {100, 100}, {100, 100}, {350, 250}, {350, 250}},
+        PlacementCase{"reals_truncated",
+                      R"({"position":[12.9,40.2],"size":[300.7,200.2]})",
+                      {12, 40},
+                      {12, 40},
+                      {300, 200},
+                      {300, 200}},
+        PlacementCase{"two_texts",
+                      R"({"position":["a","b"],"size":[320,240]})",
+                      {10, 10},
+                      {0, 0},
+                      {320, 240},
+                      {320, 240}},
+        PlacementCase{"single_number_cascades",
+                      R"({"position":[50],"size":"big"})",
+                      {100, 100},
+                      {100, 100},
+                      {350, 250},
+                      {350, 250}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NoteWindowTest, WindowCarriesTheNotesIdentity) {

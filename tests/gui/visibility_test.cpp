@@ -99,8 +99,10 @@ TEST_F(NoteWindowTest, ReShowPlacesAHiddenWindowFromItsStoredPosition) {
     note.Properties.erase("position");
     window.LastKnownPos = saved;
     note.ShowForce();
-    ASSERT_TRUE(pumpUntil([&] { return revealed() && position(window) == gui::IntPair{40, 40}; }))
-        << saved[0] << "," << saved[1];
+    ASSERT_TRUE(pumpUntil([&] {
+      return revealed() && position(window) == gui::IntPair{40, 40};
+    })) << saved[0]
+        << "," << saved[1];
     EXPECT_EQ(window.LastKnownPos, (gui::IntPair{40, 40}));
   }
 }

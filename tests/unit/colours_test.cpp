@@ -28,13 +28,13 @@ TEST_P(NoteLook, BackgroundTextAndSelection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NoteLook,
-    ::testing::Values(
-        LookCase{kDefaultBackgroundHSV, kDefaultTextRGB, "#ffcc00", "#202020", "#4b4116"},
-        LookCase{{0.6, 0.8, 1.0}, {0, 0, 0}, "#3284ff", "#000000", "#21324c"},
-        LookCase{{0.1, 0.9, 1.0}, {0, 0, 0}, "#ffa319", "#000000", "#352205"},
-        LookCase{{-0.25, 1, 1}, {1, 1, 1}, "#7f00ff", "#ffffff", "#e4c9ff"},
-        LookCase{{1.0, 1, 1}, {0, 0, 0}, "#ff0000", "#000000", "#4c1616"},
-        LookCase{{0.5, 0, 0}, {1, 1, 1}, "#000000", "#ffffff", "#c9c9c9"}));
+    ::testing::Values(LookCase{kDefaultBackgroundHSV, kDefaultTextRGB, "#ffcc00", "#202020",
+                               "#4b4116"},
+                      LookCase{{0.6, 0.8, 1.0}, {0, 0, 0}, "#3284ff", "#000000", "#21324c"},
+                      LookCase{{0.1, 0.9, 1.0}, {0, 0, 0}, "#ffa319", "#000000", "#352205"},
+                      LookCase{{-0.25, 1, 1}, {1, 1, 1}, "#7f00ff", "#ffffff", "#e4c9ff"},
+                      LookCase{{1.0, 1, 1}, {0, 0, 0}, "#ff0000", "#000000", "#4c1616"},
+                      LookCase{{0.5, 0, 0}, {1, 1, 1}, "#000000", "#ffffff", "#c9c9c9"}));
 
 TEST(Colours, HueOfOneTurnOrMoreWrapsAround) {
   EXPECT_EQ(hsvToRGB(-0.25, 1, 1), hsvToRGB(0.75, 1, 1));

@@ -136,6 +136,14 @@ class StickyNote : public sigc::trackable {
   bool onConfigure(GdkEventConfigure* event);
   bool onWindowDelete(GdkEventAny* event);
   bool onDebouncedSave();
+  void scheduleDebouncedSave();
+
+  // A move or resize drag was just started: the focus loss its pointer grab causes is not the
+  // user leaving the note. That save waits for the focus to come back when the drag ends, and
+  // joins the drag's own debounced write.
+  bool dragStarted_ = false;
+  bool saveWhenFocusReturns_ = false;
+  bool onFocusIn(GdkEventFocus* event);
 
   // Removes the note from its set and lets the window go once control is back in the main loop.
   void deleteNoteAndWindow();

@@ -120,6 +120,7 @@ void StickyNote::connectHandlers() {
   MoveBox1->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onMove), false);
   MoveBox2->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onMove), false);
   WinMain->signal_focus_out_event().connect(sigc::mem_fun(*this, &StickyNote::onFocusOut), false);
+  WinMain->signal_focus_in_event().connect(sigc::mem_fun(*this, &StickyNote::onFocusIn), false);
   WinMain->signal_configure_event().connect(sigc::mem_fun(*this, &StickyNote::onConfigure), false);
   WinMain->signal_delete_event().connect(sigc::mem_fun(*this, &StickyNote::onWindowDelete), false);
 }

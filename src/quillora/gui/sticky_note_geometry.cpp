@@ -233,6 +233,7 @@ void StickyNote::onLockClicked() { SetLockedState(!Locked); }
 
 bool StickyNote::onMove(GdkEventButton* event) {
   if (event->button == 1) {
+    dragStarted_ = true;
     WinMain->begin_move_drag(1, static_cast<int>(event->x_root), static_cast<int>(event->y_root),
                              event->time);
   }
@@ -241,6 +242,7 @@ bool StickyNote::onMove(GdkEventButton* event) {
 
 bool StickyNote::onResize(GdkEventButton* event) {
   if (event->button == 1) {
+    dragStarted_ = true;
     WinMain->begin_resize_drag(Gdk::WINDOW_EDGE_SOUTH_EAST, 1, static_cast<int>(event->x_root),
                                static_cast<int>(event->y_root), event->time);
   }
@@ -249,7 +251,12 @@ bool StickyNote::onResize(GdkEventButton* event) {
 
 bool StickyNote::onFocusOut(GdkEventFocus*) {
   UpdateNote();
-  NoteSet->Save();
+  if (dragStarted_) {
+    dragStarted_ = false;
+    saveWhenFocusReturns_ = true;
+  } else {
+    NoteSet->Save();
+  }
   if (NoteSet->Indicator != nullptr) NoteSet->Indicator->RefreshNoteListSubmenu();
   return false;
 }
@@ -264,8 +271,7 @@ bool StickyNote::onConfigure(GdkEventConfigure*) {
       if (details.ok() && details.value()) {
         LastKnownPos = {details.value()->X, details.value()->Y};
         LastKnownSize = {details.value()->Width, details.value()->Height};
-        saveTimeout = Glib::signal_timeout().connect(
-            sigc::mem_fun(*this, &StickyNote::onDebouncedSave), kDebouncedSaveMs);
+        scheduleDebouncedSave();
         return false;
       }
     }
@@ -278,9 +284,22 @@ bool StickyNote::onConfigure(GdkEventConfigure*) {
   int height = 0;
   WinMain->get_size(width, height);
   if (width > 1 && height > 1) LastKnownSize = {width, height};
+  scheduleDebouncedSave();
+  return false;
+}
+
+bool StickyNote::onFocusIn(GdkEventFocus*) {
+  if (saveWhenFocusReturns_) {
+    saveWhenFocusReturns_ = false;
+    scheduleDebouncedSave();
+  }
+  return false;
+}
+
+void StickyNote::scheduleDebouncedSave() {
+  saveTimeout.disconnect();
   saveTimeout = Glib::signal_timeout().connect(sigc::mem_fun(*this, &StickyNote::onDebouncedSave),
                                                kDebouncedSaveMs);
-  return false;
 }
 
 bool StickyNote::onDebouncedSave() {

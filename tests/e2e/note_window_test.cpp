@@ -1,0 +1,299 @@
+// Note windows driven from outside as a user does: what window managers see, where windows come
+// back, the keyboard accelerators, typing, dragging and the colours on screen.
+#include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "e2e/quillora_fixture.h"
+#include "quillora/backend/json_reader.h"
+
+namespace quillora::testing {
+namespace {
+
+using nlohmann::json;
+
+struct Geometry {
+  int x = -1;
+  int y = -1;
+  int width = -1;
+  int height = -1;
+};
+
+Geometry geometryOf(const std::string& window) {
+  Geometry g;
+  std::istringstream info(runCommand({"xwininfo", "-id", window}));
+  std::string line;
+  while (std::getline(info, line)) {
+    const auto value = [&](const char* label, int& out) {
+      if (line.find(label) != std::string::npos) out = std::stoi(line.substr(line.find(':') + 1));
+    };
+    value("Absolute upper-left X:", g.x);
+    value("Absolute upper-left Y:", g.y);
+    value("Width:", g.width);
+    value("Height:", g.height);
+  }
+  return g;
+}
+
+// The colours of a window's pixels, as "#RRGGBB", one per pixel in reading order.
+std::vector<std::string> pixelsOf(const std::string& window, const std::string& crop) {
+  std::vector<std::string> pixels;
+  std::istringstream text(
+      runCommand({"import", "-window", window, "-crop", crop, "-depth", "8", "txt:-"}));
+  std::string line;
+  while (std::getline(text, line)) {
+    const auto hash = line.find('#');
+    if (line.rfind("#", 0) == 0 || hash == std::string::npos) continue;
+    pixels.push_back(line.substr(hash, 7));
+  }
+  return pixels;
+}
+
+class NoteWindows : public QuilloraRun {
+ protected:
+  void writeData(const std::string& text) {
+    std::filesystem::create_directories(home.file(".config"));
+    writeFile(dataPath(), text);
+  }
+
+  // The visible note windows of the program, once there are `count` of them.
+  std::vector<std::string> waitForNotes(const ChildProcess& process, std::size_t count) {
+    std::vector<std::string> windows;
+    waitUntil([&] {
+      windows.clear();
+      std::istringstream ids(
+          xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(process.pid()),
+                   "--name", "^Dirira Divad - "}));
+      std::string id;
+      while (ids >> id) windows.push_back(id);
+      return windows.size() == count;
+    });
+    return windows;
+  }
+
+  std::string windowTitled(const ChildProcess& process, const std::string& shortId) {
+    std::string id;
+    waitUntil([&] {
+      id = findWindow(process.pid(), "Dirira Divad - " + shortId);
+      return !id.empty();
+    });
+    return id;
+  }
+
+  static void focus(const std::string& window) { xdotool({"windowfocus", "--sync", window}); }
+  static void keys(const std::vector<std::string>& names) {
+    std::vector<std::string> command = {"key", "--delay", "20"};
+    command.insert(command.end(), names.begin(), names.end());
+    xdotool(command);
+  }
+
+  json stopAndRead(ChildProcess& process) {
+    process.sendSignal(SIGTERM);
+    EXPECT_EQ(process.waitForExit(), 0);
+    return backend::parseJson(readFile(dataPath())).value();
+  }
+
+  json readData() const {
+    auto parsed = backend::parseJson(readFile(dataPath()));
+    return parsed.ok() ? parsed.value() : json();
+  }
+};
+
+TEST_F(NoteWindows, WindowManagersSeeTitleRoleAndClassOfTheNote) {
+  writeData(R"({"notes":[{"uuid":"5eed1234-aaaa-4bbb-8ccc-000000000000"}]})");
+  auto quillora = start();
+  const std::string window = windowTitled(*quillora, "5eed1234");
+  ASSERT_FALSE(window.empty());
+  std::string props;
+  ASSERT_TRUE(waitUntil([&] {
+    props = runCommand({"xprop", "-id", window, "WM_CLASS", "WM_WINDOW_ROLE", "WM_NAME"});
+    return props.find("quillora-note-5eed1234\", \"Quillora-Note-5eed1234\"") != std::string::npos;
+  })) << props;
+  EXPECT_NE(props.find("WM_WINDOW_ROLE(STRING) = \"quillora-note-5eed1234\""), std::string::npos);
+  EXPECT_NE(props.find("\"Dirira Divad - 5eed1234\""), std::string::npos);
+}
+
+TEST_F(NoteWindows, StoredPlacesComeBackAndOthersCascade) {
+  writeData(R"({"notes":[{"uuid":"placed00","properties":{"position":[300,200],"size":[400,300]}},)"
+            R"({"uuid":"second00"},{"uuid":"third000"}]})");
+  auto quillora = start();
+  ASSERT_EQ(waitForNotes(*quillora, 3).size(), 3u);
+  Geometry placed;
+  Geometry second;
+  Geometry third;
+  ASSERT_TRUE(waitUntil([&] {
+    placed = geometryOf(windowTitled(*quillora, "placed00"));
+    second = geometryOf(windowTitled(*quillora, "second00"));
+    third = geometryOf(windowTitled(*quillora, "third000"));
+    return placed.x == 300 && second.x == 40 && third.x == 70;
+  })) << placed.x
+      << " " << second.x << " " << third.x;
+  EXPECT_EQ(placed.y, 200);
+  EXPECT_EQ(placed.width, 400);
+  EXPECT_EQ(placed.height, 300);
+  EXPECT_EQ(second.y, 40);
+  EXPECT_EQ(second.width, 350);
+  EXPECT_EQ(second.height, 250);
+  EXPECT_EQ(third.y, 70);
+
+  // After a restart every note, cascaded ones included, is where it was.
+  json saved = stopAndRead(*quillora);
+  auto again = start();
+  ASSERT_EQ(waitForNotes(*again, 3).size(), 3u);
+  ASSERT_TRUE(waitUntil([&] {
+    return geometryOf(windowTitled(*again, "placed00")).x == 300 &&
+           geometryOf(windowTitled(*again, "second00")).x == 40 &&
+           geometryOf(windowTitled(*again, "third000")).x == 70;
+  }));
+  EXPECT_EQ(geometryOf(windowTitled(*again, "placed00")).width, 400);
+  EXPECT_EQ(saved["notes"][1]["properties"]["position"], json({40.0, 40.0}));
+}
+
+TEST_F(NoteWindows, KeyboardAcceleratorsActLikeTheButtons) {
+  writeData(R"({"categories":{"c2":{"name":"Two"},"c1":{"name":"One"}},)"
+            R"("properties":{"default_cat":"c1"},"notes":[{"uuid":"first000","cat":"c2"}]})");
+  auto quillora = start();
+  const std::string first = windowTitled(*quillora, "first000");
+  ASSERT_FALSE(first.empty());
+  focus(first);
+  keys({"ctrl+l"});
+  keys({"ctrl+n"});
+  const auto windows = waitForNotes(*quillora, 2);
+  ASSERT_EQ(windows.size(), 2u);
+
+  json saved = stopAndRead(*quillora);
+  ASSERT_EQ(saved["notes"].size(), 2u);
+  EXPECT_EQ(saved["notes"][0]["properties"]["locked"], true);
+  EXPECT_EQ(saved["notes"][1]["cat"], "c2") << "a new note takes the category of its note";
+  EXPECT_EQ(saved["notes"][1]["properties"]["locked"], false);
+}
+
+TEST_F(NoteWindows, DeleteAsksFirstAndOnlyDeletesOnDelete) {
+  writeData(R"({"notes":[{"uuid":"keep0000","body":"keep"},{"uuid":"drop0000","body":"drop"}]})");
+  auto quillora = start();
+  const std::string doomed = windowTitled(*quillora, "drop0000");
+  ASSERT_FALSE(doomed.empty());
+  ASSERT_EQ(waitForNotes(*quillora, 2).size(), 2u);
+
+  const auto ask = [&] {
+    focus(doomed);
+    keys({"ctrl+w"});
+    std::string question;
+    waitUntil([&] {
+      question = findWindow(quillora->pid(), "");
+      return !question.empty();
+    });
+    return question;
+  };
+  std::string question = ask();
+  ASSERT_FALSE(question.empty()) << "no confirmation appeared";
+  focus(question);
+  keys({"Escape"});
+  ASSERT_TRUE(waitUntil([&] { return findWindow(quillora->pid(), "").empty(); }));
+  EXPECT_EQ(waitForNotes(*quillora, 2).size(), 2u) << "Cancel deletes nothing";
+
+  question = ask();
+  ASSERT_FALSE(question.empty());
+  focus(question);
+  keys({"Tab", "Return"});
+  ASSERT_EQ(waitForNotes(*quillora, 1).size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return readData()["notes"].size() == 1u; }))
+      << "deleting writes the data file at once";
+  EXPECT_EQ(readData()["notes"][0]["body"], "keep");
+  EXPECT_EQ(stopAndRead(*quillora)["notes"].size(), 1u);
+}
+
+TEST_F(NoteWindows, TypedTextIsSavedWhenTheNoteLosesFocus) {
+  writeData(R"({"notes":[{"uuid":"typed000"},{"uuid":"other000"}]})");
+  auto quillora = start();
+  const std::string typed = windowTitled(*quillora, "typed000");
+  const std::string other = windowTitled(*quillora, "other000");
+  ASSERT_FALSE(typed.empty());
+  ASSERT_FALSE(other.empty());
+  focus(typed);
+  xdotool({"type", "--delay", "10", "Buy milk <2L> & eggs"});
+  focus(other);
+  ASSERT_TRUE(waitUntil([&] {
+    const json data = readData();
+    return data.is_object() && data["notes"].size() == 2u &&
+           data["notes"][0]["body"] == "Buy milk <2L> & eggs";
+  })) << readFile(dataPath());
+  EXPECT_NE(readFile(dataPath()).find("Buy milk \\u003c2L\\u003e \\u0026 eggs"), std::string::npos);
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(NoteWindows, DraggingWritesTheDataFileOnceAfterTheDragEnds) {
+  writeData(
+      R"({"notes":[{"uuid":"dragged0","properties":{"position":[100,100],"size":[350,250]}}]})");
+  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  inotify_add_watch(watcher, home.file(".config").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+  // The data file's replacements since the last call.
+  const auto newWrites = [&] {
+    int writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watcher, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
+            std::string(event->name) == "quillora") {
+          ++writes;
+        }
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return writes;
+  };
+  auto quillora = start();
+  const std::string window = windowTitled(*quillora, "dragged0");
+  ASSERT_FALSE(window.empty());
+  // Let the start-up settle: the window's first configure event schedules a write of its own.
+  ASSERT_TRUE(waitUntil([&] { return newWrites() > 0; }, 5000ms));
+
+  // Press on the top drag area and move in steps for about two seconds.
+  xdotool({"mousemove", "260", "115"});
+  xdotool({"mousedown", "1"});
+  for (int step = 1; step <= 40; ++step) {
+    xdotool({"mousemove", std::to_string(260 + 5 * step), std::to_string(115 + 3 * step)});
+    usleep(50000);
+  }
+  xdotool({"mouseup", "1"});
+  const auto released = std::chrono::steady_clock::now();
+  int writes = 0;
+  ASSERT_TRUE(waitUntil([&] { return (writes += newWrites()) >= 1; }, 5000ms));
+  const auto firstWrite = std::chrono::steady_clock::now();
+  EXPECT_EQ(writes, 1);
+  EXPECT_GE(firstWrite - released, 400ms) << "the write waits for the pause after the drag";
+  EXPECT_FALSE(waitUntil([&] { return (writes += newWrites()) > 1; }, 1500ms))
+      << "a drag writes the data file once";
+  close(watcher);
+
+  const json position = readData()["notes"][0]["properties"]["position"];
+  EXPECT_EQ(position, json({300.0, 220.0}));
+}
+
+TEST_F(NoteWindows, NoteShowsItsCategoryColours) {
+  writeData(R"({"categories":{"red":{"name":"Red text","bgcolor_hsv":[0.6,0.8,1.0],)"
+            R"("textcolor":[1,0,0],"font":"Sans Bold 40"}},"properties":{"default_cat":"red"},)"
+            R"("notes":[{"uuid":"colour00","body":"\u2588\u2588\u2588",)"
+            R"("properties":{"position":[50,50],"size":[350,250]}}]})");
+  auto quillora = start();
+  const std::string window = windowTitled(*quillora, "colour00");
+  ASSERT_FALSE(window.empty());
+  std::vector<std::string> corner;
+  ASSERT_TRUE(waitUntil([&] {
+    corner = pixelsOf(window, "1x1+300+200");
+    return corner.size() == 1 && corner[0] == "#3284FF";
+  })) << (corner.empty() ? "no pixel" : corner[0]);
+  const auto text = pixelsOf(window, "350x120+0+30");
+  EXPECT_GT(std::count(text.begin(), text.end(), "#FF0000"), 100) << "the text is drawn in red";
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace quillora::testing
