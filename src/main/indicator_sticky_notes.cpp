@@ -30,6 +30,7 @@ std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& a
   std::unique_ptr<IndicatorStickyNotes> app(new IndicatorStickyNotes(args, dataFile));
   app->openDataFile();
   for (const auto& note : app->NoteSet->Notes) note->Show();
+  app->createIndicator();
   return app;
 }
 

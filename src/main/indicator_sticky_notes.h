@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
 #include "main/command_line.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note_set.h"
@@ -18,25 +21,57 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks {
 
   IndicatorStickyNotes(const IndicatorStickyNotes&) = delete;
   IndicatorStickyNotes& operator=(const IndicatorStickyNotes&) = delete;
+  ~IndicatorStickyNotes() override;
 
   Args args;
   std::string DataFile;
   std::unique_ptr<backend::NoteSet> NoteSet;
 
+  // The tray indicator (an AppIndicator) and its menu; empty until createIndicator.
+  void* Indicator = nullptr;
+  std::unique_ptr<Gtk::Menu> Menu;
+  Gtk::Menu* NoteListSubmenu = nullptr;
+
   // Has every note window copy its state into its note, then saves the set.
   void Save();
 
-  // Asks the user for a target file and copies the data file there.
+  // Tray indicator and its icon.
+  void createIndicator();
+  std::string getIndicatorIconPath();
+  std::string getIndicatorIconPathForIcon(const std::string& name, const std::string& data);
+  void updateIndicatorIcon();
+  void connectSecondaryActivate();
+
+  // Tray menu and the commands that are the application's own.
+  void createMenu();
+  void populateNoteListSubmenu(Gtk::Menu& menu);
+  void RefreshNoteListSubmenu() override;
+  void ShowSettings() override;
+  void NewNote();
+  void ShowAll();
+  void HideAll();
+  void LockAll() { setAllLocked(true); }
+  void UnlockAll() { setAllLocked(false); }
+  void Quit();
+
+  // Export, import and backup of the data file.
   void BackupDataFile();
   void ExportDataFile() { BackupDataFile(); }
+  void ImportDataFile();
 
-  // The tray menu does not exist yet while notes load, so a refresh then does nothing.
-  void RefreshNoteListSubmenu() override {}
-  void ShowSettings() override {}
+  // About and Help.
+  void ShowAbout();
+  void ShowHelp();
 
  private:
   IndicatorStickyNotes(const Args& arguments, const std::string& dataFile);
   void openDataFile();
+  void setAllLocked(bool locked);
+  void installIconFile(const std::string& path);
+  void installFallbackIcon();
+
+  // The temporary folder holding the icon now shown; removed when it is replaced and at exit.
+  std::string iconDirectory_;
 };
 
 }  // namespace quillora::app

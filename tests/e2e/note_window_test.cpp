@@ -217,7 +217,7 @@ TEST_F(NoteWindows, TypedTextIsSavedWhenTheNoteLosesFocus) {
   xdotool({"type", "--delay", "10", "Buy milk <2L> & eggs"});
   focus(other);
   ASSERT_TRUE(waitUntil([&] {
-    const json data = readData();
+    json data = readData();
     return data.is_object() && data["notes"].size() == 2u &&
            data["notes"][0]["body"] == "Buy milk <2L> & eggs";
   })) << readFile(dataPath());

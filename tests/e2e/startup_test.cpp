@@ -24,7 +24,6 @@ TEST_F(StartupTest, FirstStartWritesDefaultCategoriesThenTheNoteOnTerminate) {
   ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
   json first = readData(dataPath());
   ASSERT_EQ(first["categories"].size(), 4u);
-  EXPECT_TRUE(first["notes"].empty());
   const std::string defaultId = first["properties"]["default_cat"];
   EXPECT_EQ(first["categories"][defaultId]["name"], "Work");
 

@@ -48,6 +48,19 @@ TEST_F(NoteWindowTest, TakesTheCategoryLookAndFollowsItsChanges) {
   // The tag covers the whole text that was there.
   auto tag = work.BBody->get_tag_table()->lookup("default-font");
   EXPECT_TRUE(work.BBody->begin().has_tag(tag));
+  // So does text typed afterwards.
+  work.BBody->insert(work.BBody->end(), " typed later");
+  auto typed = work.BBody->end();
+  typed.backward_char();
+  EXPECT_TRUE(typed.has_tag(tag));
+}
+
+TEST_F(NoteWindowTest, RepeatedStyleLoadsLeaveOneProviderOnEachContext) {
+  load(std::string("{") + kCategories + R"(,"notes":[{"uuid":"n1"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  for (int i = 0; i < 5; ++i) window.LoadCSS();
+  // Each style context holding the provider keeps one reference to it, besides the window's own.
+  EXPECT_EQ(G_OBJECT(window.CSSProvider->gobj())->ref_count, 3u);
 }
 
 }  // namespace

@@ -132,13 +132,14 @@ TEST_F(NoteWindowTest, ClosingTheWindowDeletesTheNoteWithoutAsking) {
 TEST_F(NoteWindowTest, NewNoteButtonGivesTheNewNoteThisNotesCategory) {
   load(R"({"categories":{"a":{"name":"A"},"b":{"name":"B"}},"properties":{"default_cat":"a"},)"
        R"("notes":[{"uuid":"n1","cat":"b"}]})");
+  std::remove(set.DataFile.c_str());
   set.Notes[0]->GUI->BAdd->clicked();
+  EXPECT_FALSE(fileExists(set.DataFile)) << "New Note saves nothing by itself";
   ASSERT_EQ(set.Notes.size(), 2u);
   EXPECT_EQ(set.Notes[1]->Category, "b");
   ASSERT_TRUE(set.Notes[1]->GUI);
   ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
   EXPECT_EQ(position(*set.Notes[1]->GUI), (gui::IntPair{40, 40}));
-  EXPECT_FALSE(fileExists(set.DataFile)) << "New Note saves nothing by itself";
 }
 
 TEST_F(NoteWindowTest, MovingTheWindowSavesOnceAfterThePause) {

@@ -156,6 +156,8 @@ Status NoteSet::Merge(std::string_view text) {
           existing->Properties = *properties;
         }
         if (const auto* category = textMember(element, "cat")) existing->Category = *category;
+        // An open window shows the imported text, so that the next save keeps it.
+        if (existing->GUI && existing->GUI->BBody) existing->GUI->showBody();
         continue;
       }
       auto note = NewNote(&element, *this, "");

@@ -8,6 +8,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkmenuitem.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/headerbar.h>
@@ -87,9 +88,16 @@ class StickyNote : public sigc::trackable {
   void SetLockedState(bool locked);
   bool isVisible() const;
 
+  // Puts the note's body (and its picture) into the text again, replacing what it shows.
+  void showBody();
+
   // Pictures.
   void restoreImage();
   void clearImageProperties();
+
+  // Context menu.
+  void PopulateMenu();
+  void setCategory(const std::string& category);
 
   // Appearance.
   void LoadCSS();
@@ -127,6 +135,9 @@ class StickyNote : public sigc::trackable {
   void addPictureProperties(nlohmann::json& properties) const;
 
   // Handlers.
+  void onPopupMenu();
+  void onMenuHidden();
+  void onAlwaysOnTopToggled(Gtk::CheckMenuItem* item);
   void onAdd();
   void onDelete();
   void onLockClicked();

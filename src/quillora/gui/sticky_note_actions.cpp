@@ -14,6 +14,7 @@ void StickyNote::onAdd() {
   if (added.GUI && added.GUI->WinMain) {
     added.GUI->LoadCSS();
     added.GUI->UpdateFont();
+    added.GUI->PopulateMenu();
   }
 }
 

@@ -116,6 +116,7 @@ void StickyNote::connectHandlers() {
   BAdd->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onAdd), false);
   BClose->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onDelete), false);
   BLock->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onLockClicked), false);
+  BMenu->signal_clicked().connect(sigc::mem_fun(*this, &StickyNote::onPopupMenu), false);
   EResizeR->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onResize), false);
   MoveBox1->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onMove), false);
   MoveBox2->signal_button_press_event().connect(sigc::mem_fun(*this, &StickyNote::onMove), false);
@@ -171,11 +172,22 @@ void StickyNote::buildNote() {
   BBody = Gtk::TextBuffer::create(Gtk::TextTagTable::create());
   BBody->set_text(Note->Body);
   TxtNote->set_buffer(BBody);
+  // Text typed later takes the category font too, not only the text there was.
+  BBody->signal_insert().connect(
+      [this](const Gtk::TextBuffer::iterator& end, const Glib::ustring& text, int) {
+        auto tag = BBody->get_tag_table()->lookup("default-font");
+        if (!tag) return;
+        auto start = end;
+        start.backward_chars(static_cast<int>(text.size()));
+        BBody->apply_tag(tag, start, end);
+      },
+      true);
 
   if (!wayland && !Note->Properties.contains("always_on_top")) {
     Note->Properties["always_on_top"] = false;
   }
   Menu = std::make_unique<Gtk::Menu>();
+  PopulateMenu();
 
   const IntPair position = applyInitialGeometry();
   SetLockedState(Locked);

@@ -29,6 +29,14 @@ std::optional<int> integerValue(const json& value) {
 
 }  // namespace
 
+void StickyNote::showBody() {
+  if (!BBody) return;
+  imageMark.reset();
+  BBody->set_text(Note->Body);
+  restoreImage();
+  UpdateFont();
+}
+
 void StickyNote::clearImageProperties() {
   QLOG_DEBUG("clearImageProperties: called", {"note", shortId()});
   imageMark.reset();

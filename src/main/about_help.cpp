@@ -1,0 +1,219 @@
+// The About and Help dialogs, built afresh from the built-in interface file at each opening.
+#include <cstdio>
+#include <memory>
+
+#include <gdkmm/pixbufloader.h>
+#include <glibmm/main.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/textview.h>
+
+#include "main/indicator_sticky_notes.h"
+#include "quillora/backend/data_file.h"
+#include "quillora/backend/path_rules.h"
+#include "quillora/gui/base_path.h"
+#include "quillora/gui/builder_utils.h"
+#include "quillora/gui/session.h"
+#include "resources/embedded_resources.h"
+
+namespace quillora::app {
+namespace {
+
+Glib::RefPtr<Gdk::Pixbuf> decode(const std::string& bytes) {
+  try {
+    auto loader = Gdk::PixbufLoader::create();
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+    return loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    return {};
+  }
+}
+
+Glib::RefPtr<Gdk::Pixbuf> scaled(const Glib::RefPtr<Gdk::Pixbuf>& picture, double scale) {
+  if (!picture || scale <= 0 || scale == 1) return picture;
+  auto result =
+      picture->scale_simple(static_cast<int>(picture->get_width() * scale),
+                            static_cast<int>(picture->get_height() * scale), Gdk::INTERP_BILINEAR);
+  return result ? result : picture;
+}
+
+// The builder of the dialogs file and the named dialog, or none (with the message printed).
+std::pair<Glib::RefPtr<Gtk::Builder>, Gtk::Dialog*> loadDialog(const char* id) {
+  Glib::RefPtr<Gtk::Builder> builder;
+  auto embedded = resources::GetEmbeddedUI("GlobalDialogs.ui");
+  try {
+    if (embedded) {
+      builder = Gtk::Builder::create_from_string(embedded.value());
+    }
+  } catch (const Glib::Error& error) {
+    std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
+    return {};
+  }
+  if (!embedded) {
+    try {
+      builder =
+          Gtk::Builder::create_from_file(backend::joinPath(gui::getBasePath(), "GlobalDialogs.ui"));
+    } catch (const Glib::Error& error) {
+      std::printf("Error loading UI file: %s\n", error.what().c_str());
+      return {};
+    }
+  }
+  auto dialog = gui::getObject<Gtk::Dialog>(builder, id);
+  if (!dialog) {
+    std::printf("Error getting %s: %s\n", id, dialog.error().message().c_str());
+    return {};
+  }
+  return {builder, dialog.value()};
+}
+
+std::string textOr(const Expected<std::string>& text, const std::string& fallback) {
+  return text && !text.value().empty() ? text.value() : fallback;
+}
+
+}  // namespace
+
+// Loads one picture and inserts it; the offset of the picture, or -1 when none could be loaded.
+int insertPicture(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::string& name,
+                  bool atStart, double scale) {
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+  if (auto bytes = resources::GetEmbeddedIcon(name)) {
+    picture = decode(bytes.value());
+  } else {
+    const std::string base = gui::getBasePath();
+    std::string file = backend::joinPath(base, "assets/" + name);
+    if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) {
+      file = backend::joinPath(base, "assets/Icons/" + name);
+    }
+    try {
+      picture = Gdk::Pixbuf::create_from_file(file);
+    } catch (const Glib::Error&) {
+    }
+  }
+  if (!picture) return -1;
+  picture = scaled(picture, scale);
+  if (atStart) {
+    buffer->insert_pixbuf(buffer->begin(), picture);
+    buffer->insert(buffer->end(), "\n\n");
+    return 0;
+  }
+  buffer->insert(buffer->end(), "\n\n");
+  const int offset = buffer->end().get_offset();
+  buffer->insert_pixbuf(buffer->end(), picture);
+  return offset;
+}
+
+void IndicatorStickyNotes::ShowAbout() {
+  auto [builder, dialog] = loadDialog("AboutWindow");
+  if (dialog == nullptr) return;
+  Gtk::TextView* view = nullptr;
+  builder->get_widget("tvAbout", view);
+  const std::string english =
+      textOr(resources::GetEmbeddedVersion("VERSION.en.txt"), QUILLORA_VERSION);
+  const std::string korean = textOr(resources::GetEmbeddedVersion("VERSION.ko.txt"), "");
+  std::string notice = textOr(resources::GetEmbeddedAbout(), "");
+  if (notice.empty()) {
+    auto onDisk = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/ABOUT.txt"));
+    if (onDisk) notice = onDisk.value();
+  }
+  const std::string header =
+      "Quillora - \xED\x80\xBC\xEB\xA1\x9C\xEB\x9D\xBC\n" + english + "\n" + korean + "\n";
+  if (view != nullptr) {
+    auto buffer = view->get_buffer();
+    auto centre = buffer->create_tag("center-justify");
+    centre->property_justification() = Gtk::JUSTIFY_CENTER;
+    const auto centreOne = [&](int at) {
+      if (at >= 0)
+        buffer->apply_tag(centre, buffer->get_iter_at_offset(at),
+                          buffer->get_iter_at_offset(at + 1));
+    };
+    const std::string topPicture = gui::IsWayland() ? "quillora-wayland.svg" : "quillora.svg";
+    centreOne(insertPicture(buffer, topPicture, true, 0.15));
+    const int start = buffer->end().get_offset();
+    buffer->insert(buffer->end(), header + "\n" + notice);
+    const int headerLength = static_cast<int>(g_utf8_strlen(header.c_str(), -1));
+    buffer->apply_tag(centre, buffer->get_iter_at_offset(start),
+                      buffer->get_iter_at_offset(start + headerLength));
+    centreOne(insertPicture(buffer, "vornickapp-thankyou.webp", false, 0));
+  }
+  Gtk::Button* close = nullptr;
+  builder->get_widget("bAboutClose", close);
+  if (close != nullptr)
+    close->signal_clicked().connect([dialog] { dialog->response(Gtk::RESPONSE_CLOSE); });
+  // The dialog owns itself until any response, when it goes with its builder.
+  dialog->signal_response().connect([dialog, keep = builder](int) {
+    Glib::signal_idle().connect_once([dialog, keep] { delete dialog; });
+  });
+  dialog->show_all();
+}
+
+void IndicatorStickyNotes::ShowHelp() {
+  auto [builder, dialog] = loadDialog("HelpWindow");
+  if (dialog == nullptr) return;
+  std::unique_ptr<Gtk::Dialog> owned(dialog);
+  Gtk::TextView* view = nullptr;
+  builder->get_widget("tvHelp", view);
+  std::string help = textOr(resources::GetEmbeddedHelp(), "");
+  if (help.empty()) {
+    auto onDisk = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/HELP.txt"));
+    help = onDisk ? onDisk.value() : "Help content not available.";
+  }
+  auto busy = std::make_shared<bool>(false);
+  sigc::connection timer;
+  if (view != nullptr) {
+    auto buffer = view->get_buffer();
+    buffer->set_text(help);
+    const int at = insertPicture(buffer, "vornick-dad-small.webp", false, 0.7);
+    if (at >= 0) {
+      auto centre = buffer->create_tag("center-justify-help");
+      centre->property_justification() = Gtk::JUSTIFY_CENTER;
+      buffer->apply_tag(centre, buffer->get_iter_at_offset(at), buffer->get_iter_at_offset(at + 1));
+      view->signal_button_press_event().connect(
+          [view, buffer, at, busy, &timer](GdkEventButton* event) {
+            if (*busy || event->button != 1) return false;
+            int bx = 0;
+            int by = 0;
+            view->window_to_buffer_coords(Gtk::TEXT_WINDOW_WIDGET, static_cast<int>(event->x),
+                                          static_cast<int>(event->y), bx, by);
+            Gtk::TextBuffer::iterator iter;
+            view->get_iter_at_location(iter, bx, by);
+            const int offset = iter.get_offset();
+            if (offset != at && offset != at + 1) return false;
+            *busy = true;
+            Glib::RefPtr<Gdk::Pixbuf> surprised;
+            if (auto bytes = resources::GetEmbeddedIcon("vornick-dad-small-surprised.webp")) {
+              surprised = decode(bytes.value());
+            }
+            if (!surprised) {
+              *busy = false;
+              return true;
+            }
+            surprised = scaled(surprised, 0.7);
+            buffer->erase(buffer->get_iter_at_offset(at), buffer->get_iter_at_offset(at + 1));
+            buffer->insert_pixbuf(buffer->get_iter_at_offset(at), surprised);
+            if (auto tag = buffer->get_tag_table()->lookup("center-justify-help")) {
+              buffer->apply_tag(tag, buffer->get_iter_at_offset(at),
+                                buffer->get_iter_at_offset(at + 1));
+            }
+            timer = Glib::signal_timeout().connect(
+                [buffer, at, busy] {
+                  buffer->erase(buffer->get_iter_at_offset(at), buffer->get_iter_at_offset(at + 1));
+                  *busy = false;
+                  return false;
+                },
+                2000);
+            return true;
+          },
+          false);
+    }
+  }
+  Gtk::Button* close = nullptr;
+  builder->get_widget("bHelpClose", close);
+  if (close != nullptr)
+    close->signal_clicked().connect([dialog] { dialog->response(Gtk::RESPONSE_CLOSE); });
+  dialog->run();
+  // The timer's picture belongs to this dialog's buffer; it goes with it.
+  timer.disconnect();
+}
+
+}  // namespace quillora::app

@@ -1,0 +1,129 @@
+// The tray indicator and its icon, chosen by display session and by whether all notes are shown.
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <glib/gstdio.h>
+
+#include <filesystem>
+
+#include "main/indicator_sticky_notes.h"
+#include "main/tray_labels.h"
+#include "quillora/backend/data_file.h"
+#include "quillora/backend/path_rules.h"
+#include "quillora/backend/property_shapes.h"
+#include "quillora/gui/base_path.h"
+#include "quillora/gui/session.h"
+#include "resources/embedded_resources.h"
+
+namespace quillora::app {
+namespace {
+
+AppIndicator* indicatorOf(void* handle) { return static_cast<AppIndicator*>(handle); }
+
+std::string normalIconName() { return gui::IsWayland() ? "quillora-wayland.svg" : "quillora.svg"; }
+
+void removeDirectory(const std::string& path) {
+  if (path.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace
+
+IndicatorStickyNotes::~IndicatorStickyNotes() {
+  if (Indicator != nullptr) g_object_unref(indicatorOf(Indicator));
+  removeDirectory(iconDirectory_);
+}
+
+std::string IndicatorStickyNotes::getIndicatorIconPathForIcon(const std::string&,
+                                                              const std::string& data) {
+  if (data.empty()) return "";
+  gchar* made = g_dir_make_tmp("quillora-icon-XXXXXX", nullptr);
+  if (made == nullptr) return "";
+  const std::string directory = made;
+  g_free(made);
+  const std::string path = backend::joinPath(directory, "quillora.svg");
+  if (backend::writeFileAtomically(path, data)) {
+    removeDirectory(directory);
+    return "";
+  }
+  g_chmod(path.c_str(), 0644);
+  return path;
+}
+
+std::string IndicatorStickyNotes::getIndicatorIconPath() {
+  auto bytes = resources::GetEmbeddedIcon(normalIconName());
+  if (!bytes) return "";
+  return getIndicatorIconPathForIcon(normalIconName(), bytes.value());
+}
+
+void IndicatorStickyNotes::installIconFile(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  if (const auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
+  app_indicator_set_icon_theme_path(indicatorOf(Indicator), backend::dirName(path).c_str());
+  app_indicator_set_icon(indicatorOf(Indicator), name.c_str());
+  // Only the folder of the icon now shown is kept.
+  const std::string directory = backend::dirName(path);
+  if (directory != iconDirectory_) {
+    removeDirectory(iconDirectory_);
+    iconDirectory_ = directory;
+  }
+}
+
+void IndicatorStickyNotes::installFallbackIcon() {
+  const std::string themePath = backend::joinPath(gui::getBasePath(), "Icons");
+  app_indicator_set_icon_theme_path(indicatorOf(Indicator), themePath.c_str());
+  app_indicator_set_icon(indicatorOf(Indicator), "quillora");
+}
+
+void IndicatorStickyNotes::createIndicator() {
+  Indicator = app_indicator_new("quillora", "quillora", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  const std::string path = getIndicatorIconPath();
+  if (!path.empty()) {
+    installIconFile(path);
+  } else {
+    installFallbackIcon();
+  }
+  app_indicator_set_status(indicatorOf(Indicator), APP_INDICATOR_STATUS_ACTIVE);
+  app_indicator_set_title(indicatorOf(Indicator), "Dirira Divad");
+  createMenu();
+  app_indicator_set_menu(indicatorOf(Indicator), Menu->gobj());
+  connectSecondaryActivate();
+  updateIndicatorIcon();
+}
+
+void IndicatorStickyNotes::updateIndicatorIcon() {
+  if (Indicator == nullptr) return;
+  const bool allVisible = backend::isTrue(NoteSet->Properties, "all_visible");
+  const bool wayland = gui::IsWayland();
+  const std::string wanted =
+      wayland ? (allVisible ? "quillora-wayland.svg" : "quillora-wayland-hidden.svg")
+              : (allVisible ? "quillora.svg" : "quillora-hidden.svg");
+  auto bytes = resources::GetEmbeddedIcon(wanted);
+  std::string name = wanted;
+  if (!bytes) {
+    name = normalIconName();
+    bytes = resources::GetEmbeddedIcon(name);
+  }
+  if (!bytes) {
+    installFallbackIcon();
+    return;
+  }
+  const std::string path = getIndicatorIconPathForIcon(name, bytes.value());
+  if (!path.empty()) installIconFile(path);
+}
+
+void IndicatorStickyNotes::connectSecondaryActivate() {
+  if (!Menu || Indicator == nullptr) return;
+  const std::string target =
+      backend::isTrue(NoteSet->Properties, "all_visible") ? labels::kHideAll : labels::kShowAll;
+  for (Gtk::Widget* child : Menu->get_children()) {
+    auto* item = dynamic_cast<Gtk::MenuItem*>(child);
+    if (item != nullptr && item->get_label() == target) {
+      app_indicator_set_secondary_activate_target(indicatorOf(Indicator),
+                                                  item->Gtk::Widget::gobj());
+      return;
+    }
+  }
+}
+
+}  // namespace quillora::app

@@ -1,0 +1,20 @@
+#pragma once
+
+// The tray menu's labels, emoji and variation selectors included.
+namespace quillora::app::labels {
+
+inline constexpr const char* kNewNote = "\xE2\x9E\x95 New Note";        // ➕ New Note
+inline constexpr const char* kNoteList = "\xF0\x9F\x93\x9D Note List";  // 📝 Note List
+inline constexpr const char* kShowAll = "\xF0\x9F\x91\x80 Show All";    // 👀 Show All
+inline constexpr const char* kHideAll =
+    "\xF0\x9F\x95\xB6\xEF\xB8\x8F Hide All";                                   // 🕶️ Hide All
+inline constexpr const char* kLockAll = "\xF0\x9F\x94\x92 Lock All";           // 🔒 Lock All
+inline constexpr const char* kUnlockAll = "\xF0\x9F\x94\x93 Unlock All";       // 🔓 Unlock All
+inline constexpr const char* kExportData = "\xF0\x9F\x93\xA4 Export Data";     // 📤 Export Data
+inline constexpr const char* kImportData = "\xF0\x9F\x93\xA5 Import Data";     // 📥 Import Data
+inline constexpr const char* kAbout = "\xF0\x9F\x92\xAC About";                // 💬 About
+inline constexpr const char* kHelp = "\xE2\x9D\x93 Help";                      // ❓ Help
+inline constexpr const char* kSettings = "\xE2\x9A\x99\xEF\xB8\x8F Settings";  // ⚙️ Settings
+inline constexpr const char* kQuit = "Quit";                                   // Quit
+
+}  // namespace quillora::app::labels

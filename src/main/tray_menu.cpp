@@ -1,0 +1,123 @@
+// The tray menu, its note list, and the commands that belong to the application itself.
+#include <gtk/gtk.h>
+
+#include <glibmm/main.h>
+#include <gtkmm/separatormenuitem.h>
+
+#include "main/indicator_sticky_notes.h"
+#include "main/note_list_labels.h"
+#include "main/tray_labels.h"
+#include "quillora/backend/property_shapes.h"
+#include "quillora/gui/sticky_note.h"
+
+namespace quillora::app {
+
+void IndicatorStickyNotes::createMenu() {
+  Menu = std::make_unique<Gtk::Menu>();
+  const auto add = [this](const char* label, void (IndicatorStickyNotes::*action)()) {
+    auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
+    item->signal_activate().connect(sigc::mem_fun(*this, action));
+    Menu->append(*item);
+    item->show();
+    return item;
+  };
+  const auto separator = [this] {
+    auto* item = Gtk::make_managed<Gtk::SeparatorMenuItem>();
+    Menu->append(*item);
+    item->show();
+  };
+  add(labels::kNewNote, &IndicatorStickyNotes::NewNote);
+
+  auto* noteList = Gtk::make_managed<Gtk::MenuItem>(labels::kNoteList);
+  NoteListSubmenu = Gtk::make_managed<Gtk::Menu>();
+  populateNoteListSubmenu(*NoteListSubmenu);
+  noteList->set_submenu(*NoteListSubmenu);
+  Menu->append(*noteList);
+  noteList->show();
+  noteList->signal_enter_notify_event().connect([this](GdkEventCrossing*) {
+    populateNoteListSubmenu(*NoteListSubmenu);
+    return false;
+  });
+
+  separator();
+  add(labels::kShowAll, &IndicatorStickyNotes::ShowAll);
+  add(labels::kHideAll, &IndicatorStickyNotes::HideAll);
+  separator();
+  add(labels::kLockAll, &IndicatorStickyNotes::LockAll);
+  add(labels::kUnlockAll, &IndicatorStickyNotes::UnlockAll);
+  separator();
+  add(labels::kExportData, &IndicatorStickyNotes::ExportDataFile);
+  add(labels::kImportData, &IndicatorStickyNotes::ImportDataFile);
+  separator();
+  add(labels::kAbout, &IndicatorStickyNotes::ShowAbout);
+  add(labels::kHelp, &IndicatorStickyNotes::ShowHelp);
+  add(labels::kSettings, &IndicatorStickyNotes::ShowSettings);
+  separator();
+  add(labels::kQuit, &IndicatorStickyNotes::Quit);
+}
+
+void IndicatorStickyNotes::populateNoteListSubmenu(Gtk::Menu& menu) {
+  for (Gtk::Widget* child : menu.get_children()) menu.remove(*child);
+  if (NoteSet->Notes.empty()) {
+    auto* empty = Gtk::make_managed<Gtk::MenuItem>("(no notes)");
+    empty->set_sensitive(false);
+    menu.append(*empty);
+    empty->show();
+    return;
+  }
+  for (const auto& note : NoteSet->Notes) {
+    auto* item = Gtk::make_managed<Gtk::MenuItem>(noteListLabel(note->Body, note->IsHidden()));
+    // Entries name their note by uuid, so a stale entry of a deleted note does nothing.
+    item->signal_activate().connect([this, uuid = note->UUID] {
+      for (const auto& candidate : NoteSet->Notes) {
+        if (candidate->UUID != uuid) continue;
+        candidate->ShowForce();
+        if (candidate->GUI && candidate->GUI->WinMain) candidate->GUI->WinMain->present();
+        return;
+      }
+    });
+    menu.append(*item);
+    item->show();
+  }
+  menu.show_all();
+}
+
+void IndicatorStickyNotes::RefreshNoteListSubmenu() {
+  if (NoteListSubmenu == nullptr) return;
+  Glib::signal_idle().connect_once([this] {
+    if (NoteListSubmenu != nullptr) populateNoteListSubmenu(*NoteListSubmenu);
+  });
+}
+
+void IndicatorStickyNotes::ShowSettings() {
+  // The Settings dialog opens here; the set is saved right after it has been opened.
+  NoteSet->Save();
+}
+
+void IndicatorStickyNotes::NewNote() { NoteSet->New(); }
+
+void IndicatorStickyNotes::ShowAll() {
+  NoteSet->ShowAll();
+  connectSecondaryActivate();
+  updateIndicatorIcon();
+  RefreshNoteListSubmenu();
+}
+
+void IndicatorStickyNotes::HideAll() {
+  NoteSet->HideAll();
+  connectSecondaryActivate();
+  updateIndicatorIcon();
+  RefreshNoteListSubmenu();
+}
+
+void IndicatorStickyNotes::setAllLocked(bool locked) {
+  for (const auto& note : NoteSet->Notes) note->SetLockedState(locked);
+  Save();
+}
+
+void IndicatorStickyNotes::Quit() {
+  Save();
+  gtk_main_quit();
+}
+
+}  // namespace quillora::app
