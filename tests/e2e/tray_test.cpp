@@ -1,0 +1,229 @@
+// The tray through its real protocol: a stand-in StatusNotifierWatcher on the private bus, the
+// exported menu read with com.canonical.dbusmenu GetLayout and its items clicked with Event.
+#include <signal.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "e2e/quillora_fixture.h"
+#include "main/tray_labels.h"
+#include "quillora/backend/json_reader.h"
+#include "support/tray_client.h"
+
+namespace quillora::testing {
+namespace {
+
+using nlohmann::json;
+namespace labels = app::labels;
+
+class TrayTest : public QuilloraRun {
+ protected:
+  void SetUp() override {
+    watcher_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{SNI_WATCHER_BINARY},
+                                       std::map<std::string, std::string>{}, watcherOutput_.path());
+    ASSERT_TRUE(
+        waitUntil([&] { return watcher_->standardOutput().find("ready") != std::string::npos; }));
+  }
+
+  void writeData(const std::string& text) {
+    std::filesystem::create_directories(home.file(".config"));
+    writeFile(dataPath(), text);
+  }
+
+  // Starts the program and connects to its tray item once it has registered.
+  std::unique_ptr<ChildProcess> startWithTray() {
+    auto quillora = start();
+    std::string sender;
+    std::string service;
+    waitUntil([&] {
+      std::istringstream lines(watcher_->standardOutput());
+      std::string line;
+      while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        words >> sender >> service;
+      }
+      return !service.empty();
+    });
+    tray_ = std::make_unique<TrayClient>(sender, service);
+    return quillora;
+  }
+
+  // The menu entry with that label, once the menu shows one.
+  MenuEntry entry(const std::string& label) {
+    MenuEntry found;
+    waitUntil([&] {
+      const MenuEntry root = tray_->layout();
+      const MenuEntry* entry = TrayClient::find(root, label);
+      if (entry != nullptr) found = *entry;
+      return entry != nullptr;
+    });
+    return found;
+  }
+
+  void click(const std::string& label) {
+    const MenuEntry item = entry(label);
+    ASSERT_EQ(item.label, label);
+    ASSERT_TRUE(tray_->click(item.id)) << label;
+  }
+
+  std::size_t visibleNotes(const ChildProcess& process) {
+    std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
+    std::size_t count = 0;
+    for (std::string id; ids >> id;) ++count;
+    return count;
+  }
+
+  json readData() const {
+    auto parsed = backend::parseJson(readFile(dataPath()));
+    return parsed.ok() ? parsed.value() : json();
+  }
+
+  TempDir watcherOutput_;
+  std::unique_ptr<ChildProcess> watcher_;
+  std::unique_ptr<TrayClient> tray_;
+};
+
+TEST_F(TrayTest, MenuListsEveryCommandInOrder) {
+  writeData(
+      R"({"notes":[{"uuid":"a","body":"  \n Buy milk and bread and butter\nthen"},)"
+      R"({"uuid":"b","body":" \t "},{"uuid":"c","body":"hidden one","properties":{"hidden":true}}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(tray_->ok()) << "the tray item did not register";
+  const std::vector<std::string> expected = {labels::kNewNote,
+                                             labels::kNoteList,
+                                             "",
+                                             labels::kShowAll,
+                                             labels::kHideAll,
+                                             "",
+                                             labels::kLockAll,
+                                             labels::kUnlockAll,
+                                             "",
+                                             labels::kExportData,
+                                             labels::kImportData,
+                                             "",
+                                             labels::kAbout,
+                                             labels::kHelp,
+                                             labels::kSettings,
+                                             "",
+                                             labels::kQuit};
+  MenuEntry root;
+  ASSERT_TRUE(waitUntil([&] {
+    root = tray_->layout();
+    return root.children.size() == expected.size();
+  })) << root.children.size();
+  std::vector<std::string> seen;
+  for (const auto& child : root.children) {
+    seen.push_back(child.type == "separator" ? "" : child.label);
+  }
+  EXPECT_EQ(seen, expected);
+
+  const MenuEntry* list = TrayClient::find(root, labels::kNoteList);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> notes;
+  for (const auto& child : list->children) notes.push_back(child.label);
+  EXPECT_EQ(notes, (std::vector<std::string>{"\xF0\x9F\x97\x92\xEF\xB8\x8F Buy milk and br",
+                                             "\xF0\x9F\x97\x92\xEF\xB8\x8F (empty)",
+                                             "\xF0\x9F\x95\xB6\xEF\xB8\x8F hidden one"}));
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, EmptySetListsNoNotes) {
+  writeData(R"({"notes":[]})");
+  auto quillora = startWithTray();
+  const MenuEntry none = entry("(no notes)");
+  EXPECT_FALSE(none.enabled);
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, NewNoteOpensAWindowAndTheListFollows) {
+  writeData(R"({"notes":[{"uuid":"first000","body":"first"}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  click(labels::kNewNote);
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  EXPECT_EQ(entry("\xF0\x9F\x97\x92\xEF\xB8\x8F (empty)").label,
+            "\xF0\x9F\x97\x92\xEF\xB8\x8F (empty)");
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, HideAllAndShowAllKeepPlacesAndSwitchTheMiddleClick) {
+  writeData(R"({"notes":[{"uuid":"one00000","properties":{"position":[120,130],"size":[300,200]}},)"
+            R"({"uuid":"two00000","properties":{"position":[500,400],"size":[320,220]}}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+
+  click(labels::kHideAll);
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 0; }));
+  ASSERT_TRUE(waitUntil([&] {
+    json data = readData();
+    return data.is_object() && data["notes"][1]["properties"]["position"] == json({500.0, 400.0});
+  }));
+
+  // A middle click on the icon now shows everything again.
+  EXPECT_TRUE(tray_->secondaryActivate());
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  const std::string two = findWindow(quillora->pid(), "Dirira Divad - two00000");
+  ASSERT_TRUE(waitUntil([&] {
+    const std::string info = runCommand({"xwininfo", "-id", two});
+    return info.find("Absolute upper-left X:  500") != std::string::npos &&
+           info.find("Absolute upper-left Y:  400") != std::string::npos;
+  }));
+
+  // And then hides everything.
+  EXPECT_TRUE(tray_->secondaryActivate());
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 0; }));
+  click(labels::kQuit);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  for (const auto& note : readData()["notes"]) EXPECT_EQ(note["properties"]["hidden"], true);
+}
+
+TEST_F(TrayTest, LockAllReachesEveryNoteInTheDataFile) {
+  writeData(R"({"notes":[{"uuid":"shown000"},{"uuid":"hidden00","properties":{"hidden":true}}]})");
+  auto quillora = startWithTray();
+  click(labels::kLockAll);
+  ASSERT_TRUE(waitUntil([&] {
+    json data = readData();
+    return data.is_object() && data["notes"].size() == 2 &&
+           data["notes"][0]["properties"]["locked"] == true &&
+           data["notes"][1]["properties"]["locked"] == true;
+  })) << readFile(dataPath());
+  click(labels::kUnlockAll);
+  ASSERT_TRUE(waitUntil([&] { return readData()["notes"][1]["properties"]["locked"] == false; }));
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, NoteListShowsAHiddenNote) {
+  writeData(R"({"notes":[{"uuid":"hidden00","body":"find me","properties":{"hidden":true}}]})");
+  auto quillora = startWithTray();
+  EXPECT_EQ(visibleNotes(*quillora), 0u);
+  click("\xF0\x9F\x95\xB6\xEF\xB8\x8F find me");
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, QuitSavesAndTheIconFolderGoes) {
+  writeData(R"({"notes":[{"uuid":"n1","body":"kept"}]})");
+  auto quillora = startWithTray();
+  std::string themePath;
+  ASSERT_TRUE(waitUntil([&] {
+    themePath = tray_->itemProperty("IconThemePath");
+    return !themePath.empty();
+  }));
+  EXPECT_EQ(tray_->itemProperty("IconName"), "quillora");
+  EXPECT_NE(themePath.find("quillora-icon-"), std::string::npos);
+  EXPECT_TRUE(fileExists(themePath + "/quillora.svg"));
+  click(labels::kQuit);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData()["notes"][0]["body"], "kept");
+  EXPECT_FALSE(fileExists(themePath)) << "the icon folder is removed at exit";
+}
+
+}  // namespace
+}  // namespace quillora::testing
