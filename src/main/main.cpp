@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   app::SignalWaiter signalWaiter([&application] {
     application->Save();
     gtk_main_quit();
+    // A dialog running its own loop would keep the process alive past the signal.
+    app::endRunningDialogs();
   });
   QLOG_DEBUG("main: running the main loop");
   gtk_main();

@@ -52,4 +52,33 @@ inline std::string findWindow(pid_t pid, const std::string& title) {
   return ids.substr(0, ids.find('\n'));
 }
 
+// Answers a file dialog of the program as a user at the keyboard does: opens its location
+// entry, types the path and presses Return, again until the dialog has gone or asks a question
+// of its own (the chooser accepts only once it has checked the typed folder). False when no
+// dialog came.
+inline bool chooseInFileDialog(const ChildProcess& process, const std::string& title,
+                               const std::string& path) {
+  std::string dialog;
+  if (!waitUntil([&] {
+        dialog = findWindow(process.pid(), title);
+        return !dialog.empty();
+      })) {
+    return false;
+  }
+  xdotool({"windowfocus", "--sync", dialog});
+  xdotool({"key", "ctrl+l", "ctrl+a"});
+  xdotool({"type", "--delay", "5", path});
+  const auto answered = [&] {
+    return findWindow(process.pid(), title).empty() || !findWindow(process.pid(), "").empty();
+  };
+  return waitUntil([&] {
+    if (answered()) return true;
+    xdotool({"windowfocus", "--sync", dialog});
+    xdotool({"key", "Return"});
+    // Give this Return its chance before pressing again, so that a question it raised is
+    // never answered by the next one.
+    return waitUntil(answered, 500ms);
+  });
+}
+
 }  // namespace quillora::testing

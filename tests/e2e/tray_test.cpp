@@ -33,17 +33,25 @@ class TrayTest : public QuilloraRun {
 
   // Starts the program and connects to its tray item once it has registered.
   std::unique_ptr<ChildProcess> startWithTray() {
+    // Each registration is one line; this run's is the first after those already there.
+    const auto registrations = [&] {
+      std::vector<std::string> lines;
+      std::istringstream text(watcher_->standardOutput());
+      for (std::string line; std::getline(text, line);) {
+        if (line != "ready") lines.push_back(line);
+      }
+      return lines;
+    };
+    const std::size_t before = registrations().size();
     auto quillora = start();
     std::string sender;
     std::string service;
     waitUntil([&] {
-      std::istringstream lines(watcher_->standardOutput());
-      std::string line;
-      while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        words >> sender >> service;
-      }
-      return !service.empty();
+      const auto lines = registrations();
+      if (lines.size() <= before) return false;
+      std::istringstream words(lines[before]);
+      words >> sender >> service;
+      return true;
     });
     tray_ = std::make_unique<TrayClient>(sender, service);
     return quillora;
@@ -223,6 +231,142 @@ TEST_F(TrayTest, QuitSavesAndTheIconFolderGoes) {
   ASSERT_EQ(quillora->waitForExit(), 0);
   EXPECT_EQ(readData()["notes"][0]["body"], "kept");
   EXPECT_FALSE(fileExists(themePath)) << "the icon folder is removed at exit";
+}
+
+}  // namespace
+}  // namespace quillora::testing
+
+namespace quillora::testing {
+namespace {
+
+TEST_F(TrayTest, ExportWritesAByteForByteCopy) {
+  writeData(R"({"notes":[{"uuid":"n1","body":"export me \u003cnow\u003e"}]})");
+  auto quillora = startWithTray();
+  const std::string target = output.file("exported.json");
+  click(labels::kExportData);
+  ASSERT_TRUE(chooseInFileDialog(*quillora, "Export Data", target));
+  ASSERT_TRUE(waitUntil([&] { return fileExists(target); }));
+  EXPECT_EQ(readFile(target), readFile(dataPath()));
+
+  // Exporting onto that file asks before replacing it.
+  writeFile(target, "older export");
+  click(labels::kExportData);
+  ASSERT_TRUE(chooseInFileDialog(*quillora, "Export Data", target));
+  std::string question;
+  ASSERT_TRUE(waitUntil([&] {
+    question = findWindow(quillora->pid(), "");
+    return !question.empty();
+  })) << "no confirmation before replacing";
+  EXPECT_EQ(readFile(target), "older export");
+  xdotool({"windowfocus", "--sync", question});
+  xdotool({"key", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return readFile(target) == readFile(dataPath()); }));
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, ImportMergesByUuidAndOpenNotesShowTheImportedText) {
+  writeData(
+      R"({"notes":[{"uuid":"open0000","body":"old text"},{"uuid":"other000","body":"other"}]})");
+  const std::string imported = output.file("import.json");
+  writeFile(
+      imported,
+      R"({"notes":[{"uuid":"open0000","body":"imported text"},{"uuid":"new00000","body":"new"}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  click(labels::kImportData);
+  ASSERT_TRUE(chooseInFileDialog(*quillora, "Import Data", imported));
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 3; }));
+  click(labels::kQuit);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  json notes = readData()["notes"];
+  ASSERT_EQ(notes.size(), 3u);
+  std::map<std::string, std::string> bodies;
+  for (const auto& note : notes) bodies[note["uuid"]] = note["body"];
+  EXPECT_EQ(bodies["open0000"], "imported text") << "the window shows, and saves, the import";
+  EXPECT_EQ(bodies["other000"], "other");
+  EXPECT_EQ(bodies["new00000"], "new");
+}
+
+TEST_F(TrayTest, ImportingTheExportKeepsTheNumberOfNotes) {
+  writeData(R"({"notes":[{"uuid":"n1","body":"one"},{"uuid":"n2","body":"two"}]})");
+  const std::string copy = output.file("same.json");
+  writeFile(copy, readFile(dataPath()));
+  auto quillora = startWithTray();
+  click(labels::kImportData);
+  ASSERT_TRUE(chooseInFileDialog(*quillora, "Import Data", copy));
+  click(labels::kQuit);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData()["notes"].size(), 2u);
+}
+
+TEST_F(TrayTest, ImportsThatFailSayWhyAndChangeNothing) {
+  writeData(R"({"notes":[{"uuid":"n1","body":"one"}]})");
+  const std::string notData = output.file("notes.txt");
+  writeFile(notData, "just some text, not notes");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  // A file that cannot be read, and one that can but is not a data file.
+  for (const std::string& source : {std::string("/proc/self/mem"), notData}) {
+    click(labels::kImportData);
+    ASSERT_TRUE(chooseInFileDialog(*quillora, "Import Data", source)) << source;
+    std::string error;
+    ASSERT_TRUE(waitUntil([&] {
+      error = findWindow(quillora->pid(), "");
+      return !error.empty();
+    })) << "no error for "
+        << source;
+    xdotool({"windowfocus", "--sync", error});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitUntil([&] { return findWindow(quillora->pid(), "").empty(); }));
+    EXPECT_EQ(visibleNotes(*quillora), 1u);
+  }
+  click(labels::kQuit);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  ASSERT_EQ(readData()["notes"].size(), 1u);
+  EXPECT_EQ(readData()["notes"][0]["body"], "one");
+}
+
+TEST_F(TrayTest, AboutAndHelpOpenFromTheTray) {
+  writeData(R"({"notes":[]})");
+  auto quillora = startWithTray();
+  click(labels::kAbout);
+  click(labels::kAbout);
+  ASSERT_TRUE(waitUntil([&] {
+    std::istringstream ids(
+        xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(quillora->pid()),
+                 "--name", "^About Quillora$"}));
+    int count = 0;
+    for (std::string id; ids >> id;) ++count;
+    return count == 2;
+  })) << "each click opens an About dialog of its own";
+  click(labels::kHelp);
+  std::string help;
+  ASSERT_TRUE(waitUntil([&] {
+    help = findWindow(quillora->pid(), "Help");
+    return !help.empty();
+  }));
+  xdotool({"windowfocus", "--sync", help});
+  xdotool({"key", "Escape"});
+  ASSERT_TRUE(waitUntil([&] { return findWindow(quillora->pid(), "Help").empty(); }));
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, TerminateEndsTheProgramEvenWithADialogOpen) {
+  writeData(R"({"notes":[{"uuid":"n1","body":"saved on the way out"}]})");
+  for (const char* label : {labels::kHelp, labels::kExportData, labels::kImportData}) {
+    auto quillora = startWithTray();
+    click(label);
+    ASSERT_TRUE(waitUntil([&] {
+      return !findWindow(quillora->pid(), "Help").empty() ||
+             !findWindow(quillora->pid(), "Export Data").empty() ||
+             !findWindow(quillora->pid(), "Import Data").empty();
+    })) << label;
+    quillora->sendSignal(SIGTERM);
+    EXPECT_EQ(quillora->waitForExit(), 0) << label;
+    EXPECT_EQ(readData()["notes"][0]["body"], "saved on the way out");
+  }
 }
 
 }  // namespace

@@ -74,17 +74,8 @@ TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
   ASSERT_FALSE(question.empty());
   typeInto(question, {"Tab", "Return"});
 
-  const std::string chooser = waitForWindow(*quillora, "Export Data");
-  ASSERT_FALSE(chooser.empty()) << "the Export Data dialog did not appear";
   const std::string target = output.file("backup of my notes.json");
-  xdotool({"windowfocus", "--sync", chooser});
-  xdotool({"type", "--delay", "5", target});
-  // The chooser checks the typed folder before it accepts, so Return may need pressing again.
-  ASSERT_TRUE(waitUntil([&] {
-    if (findWindow(quillora->pid(), "Export Data").empty()) return true;
-    typeInto(chooser, {"Return"});
-    return false;
-  }));
+  ASSERT_TRUE(chooseInFileDialog(*quillora, "Export Data", target));
 
   ASSERT_TRUE(waitUntil([&] { return running(*quillora) && freshDataFileWritten(); }));
   EXPECT_EQ(readFile(target), unreadable);
