@@ -227,6 +227,16 @@ TEST_F(TrayTest, QuitSavesAndTheIconFolderGoes) {
   EXPECT_EQ(tray_->itemProperty("IconName"), "quillora");
   EXPECT_NE(themePath.find("quillora-icon-"), std::string::npos);
   EXPECT_TRUE(fileExists(themePath + "/quillora.svg"));
+  // Hide All installs the icon afresh; the folder of the previous one goes.
+  click(labels::kHideAll);
+  std::string newer;
+  ASSERT_TRUE(waitUntil([&] {
+    newer = tray_->itemProperty("IconThemePath");
+    return !newer.empty() && newer != themePath;
+  }));
+  EXPECT_FALSE(fileExists(themePath));
+  EXPECT_EQ(tray_->itemProperty("IconName"), "quillora");
+  themePath = newer;
   click(labels::kQuit);
   ASSERT_EQ(quillora->waitForExit(), 0);
   EXPECT_EQ(readData()["notes"][0]["body"], "kept");
