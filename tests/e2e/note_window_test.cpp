@@ -314,32 +314,38 @@ bool windowManagerRuns() {
 }
 
 TEST_F(NoteWindows, ContextMenuMovesTheNoteToAnotherCategory) {
-  writeData(R"({"categories":{"a":{"name":"Alpha","bgcolor_hsv":[0.6,0.8,1.0]},)"
-            R"("b":{"name":"Beta","bgcolor_hsv":[0.1,0.9,1.0]}},)"
-            R"("notes":[{"uuid":"menu0000","cat":"a","properties":{"position":[100,100],"size":[350,250]}}]})");
+  writeData(
+      R"({"categories":{"a":{"name":"Alpha","bgcolor_hsv":[0.6,0.8,1.0]},)"
+      R"("b":{"name":"Beta","bgcolor_hsv":[0.1,0.9,1.0]}},)"
+      R"("notes":[{"uuid":"menu0000","cat":"a","properties":{"position":[100,100],"size":[350,250]}}]})");
   auto quillora = start();
   const std::string window = windowTitled(*quillora, "menu0000");
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(waitUntil([&] { return pixelsOf(window, "1x1+200+150") == std::vector<std::string>{"#3284FF"}; }));
+  ASSERT_TRUE(waitUntil(
+      [&] { return pixelsOf(window, "1x1+200+150") == std::vector<std::string>{"#3284FF"}; }));
   openContextMenu(window);
   // Always on top, Hide, Settings, then the categories in name order: Alpha, Beta.
   keys({"Down", "Down", "Down", "Down", "Down", "Return"});
-  ASSERT_TRUE(waitUntil([&] { return readData()["notes"][0]["cat"] == "b"; })) << readFile(dataPath());
-  EXPECT_TRUE(waitUntil([&] { return pixelsOf(window, "1x1+200+150") == std::vector<std::string>{"#FFA319"}; }));
+  ASSERT_TRUE(waitUntil([&] { return readData()["notes"][0]["cat"] == "b"; }))
+      << readFile(dataPath());
+  EXPECT_TRUE(waitUntil(
+      [&] { return pixelsOf(window, "1x1+200+150") == std::vector<std::string>{"#FFA319"}; }));
   quillora->sendSignal(SIGTERM);
   EXPECT_EQ(quillora->waitForExit(), 0);
 }
 
 TEST_F(NoteWindows, AlwaysOnTopIsKeptAndReachesTheWindowManager) {
-  writeData(R"({"notes":[{"uuid":"above000","properties":{"position":[100,100],"size":[350,250]}}]})");
+  writeData(
+      R"({"notes":[{"uuid":"above000","properties":{"position":[100,100],"size":[350,250]}}]})");
   auto quillora = start();
   const std::string window = windowTitled(*quillora, "above000");
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(waitUntil([&] { return readData().is_object(); }));
   openContextMenu(window);
   keys({"Down", "Return"});
-  ASSERT_TRUE(waitUntil([&] { return readData()["notes"][0]["properties"]["always_on_top"] == true; }))
-      << readFile(dataPath());
+  ASSERT_TRUE(waitUntil([&] {
+    return readData()["notes"][0]["properties"]["always_on_top"] == true;
+  })) << readFile(dataPath());
   if (windowManagerRuns()) {
     EXPECT_TRUE(waitUntil([&] {
       return runCommand({"xprop", "-id", window, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=

@@ -1,0 +1,81 @@
+// The About dialog's text: centred picture and header, version lines, the notice left-aligned.
+#include <gtkmm/dialog.h>
+#include <gtkmm/textview.h>
+
+#include "main/indicator_sticky_notes.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace quillora::testing {
+namespace {
+
+Gtk::Dialog* openDialogTitled(const std::string& title) {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    auto* dialog = dynamic_cast<Gtk::Dialog*>(window);
+    if (dialog != nullptr && dialog->get_visible() && dialog->get_title() == title) return dialog;
+  }
+  return nullptr;
+}
+
+Gtk::TextView* textViewIn(Gtk::Widget& widget) {
+  if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      if (Gtk::TextView* view = textViewIn(*child)) return view;
+    }
+  }
+  return nullptr;
+}
+
+TEST(AboutDialog, ShowsCentredHeaderAndLeftAlignedNotice) {
+  TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  writeFile(home.file(".quillora-debug"), R"({"notes":[]})");
+  gui::SetResourceGetter(resources::embeddedResourceGetter());
+  auto application = app::IndicatorStickyNotes::create(app::Args{true, false}, "~/.quillora-debug");
+  application->ShowAbout();
+  application->ShowAbout();
+  int opened = 0;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (window->get_visible() && window->get_title() == "About Quillora") ++opened;
+  }
+  EXPECT_EQ(opened, 2);
+
+  Gtk::Dialog* about = openDialogTitled("About Quillora");
+  ASSERT_NE(about, nullptr);
+  Gtk::TextView* view = textViewIn(*about);
+  ASSERT_NE(view, nullptr);
+  auto buffer = view->get_buffer();
+  // The slice keeps the pictures (as U+FFFC), so character offsets line up.
+  const std::string text = buffer->get_slice(buffer->begin(), buffer->end(), true);
+  const std::string header = "Quillora - \xED\x80\xBC\xEB\xA1\x9C\xEB\x9D\xBC\nv1.1.1. AD 2026\n";
+  const auto at = text.find(header);
+  ASSERT_NE(at, std::string::npos) << text;
+  auto tag = buffer->get_tag_table()->lookup("center-justify");
+  ASSERT_TRUE(tag);
+  // The picture at the start and every header character are centred; the notice is not.
+  EXPECT_TRUE(buffer->begin().has_tag(tag));
+  const int headerStart = static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(at)));
+  const auto koreanLine = text.find('\n', at + header.size());
+  const int headerEnd =
+      static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(koreanLine)));
+  for (int offset = headerStart; offset < headerEnd; ++offset) {
+    ASSERT_TRUE(buffer->get_iter_at_offset(offset).has_tag(tag)) << offset;
+  }
+  const auto notice = text.find("Quillora is a small sticky-notes program");
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_FALSE(buffer
+                   ->get_iter_at_offset(
+                       static_cast<int>(g_utf8_strlen(text.c_str(), static_cast<gssize>(notice))))
+                   .has_tag(tag));
+  for (int i = 0; i < 2; ++i) {
+    if (Gtk::Dialog* dialog = openDialogTitled("About Quillora"))
+      dialog->response(Gtk::RESPONSE_CLOSE);
+    pumpFor(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(openDialogTitled("About Quillora"), nullptr);
+  application.reset();
+  gui::SetResourceGetter(nullptr);
+}
+
+}  // namespace
+}  // namespace quillora::testing
