@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <memory>
 
-#include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
@@ -13,22 +12,12 @@
 #include "quillora/backend/path_rules.h"
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
+#include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/session.h"
 #include "resources/embedded_resources.h"
 
 namespace quillora::app {
 namespace {
-
-Glib::RefPtr<Gdk::Pixbuf> decode(const std::string& bytes) {
-  try {
-    auto loader = Gdk::PixbufLoader::create();
-    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-    loader->close();
-    return loader->get_pixbuf();
-  } catch (const Glib::Error&) {
-    return {};
-  }
-}
 
 Glib::RefPtr<Gdk::Pixbuf> scaled(const Glib::RefPtr<Gdk::Pixbuf>& picture, double scale) {
   if (!picture || scale <= 0 || scale == 1) return picture;
@@ -78,7 +67,7 @@ int insertPicture(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::string
                   bool atStart, double scale) {
   Glib::RefPtr<Gdk::Pixbuf> picture;
   if (auto bytes = resources::GetEmbeddedIcon(name)) {
-    picture = decode(bytes.value());
+    picture = gui::pixbufFromBytes(bytes.value());
   } else {
     const std::string base = gui::getBasePath();
     std::string file = backend::joinPath(base, "assets/" + name);
@@ -182,7 +171,7 @@ void IndicatorStickyNotes::ShowHelp() {
             *busy = true;
             Glib::RefPtr<Gdk::Pixbuf> surprised;
             if (auto bytes = resources::GetEmbeddedIcon("vornick-dad-small-surprised.webp")) {
-              surprised = decode(bytes.value());
+              surprised = gui::pixbufFromBytes(bytes.value());
             }
             if (!surprised) {
               *busy = false;

@@ -109,20 +109,10 @@ void Note::Hide() {
 void Note::SavePosition() {
   if (!GUI || !GUI->WinMain) return;
   if (GUI->WindowID != 0) {
-    auto details = window_calls::GetWindowDetails(GUI->WindowID);
-    if (!details.ok() || !details.value()) return;
-    GUI->LastKnownPos = {details.value()->X, details.value()->Y};
-    GUI->LastKnownSize = {details.value()->Width, details.value()->Height};
-    return;
+    GUI->takeGeometryFromExtension();
+  } else {
+    GUI->takeGeometryFromGtk();
   }
-  int x = 0;
-  int y = 0;
-  GUI->WinMain->get_position(x, y);
-  if (x != 0 || y != 0) GUI->LastKnownPos = {x, y};
-  int width = 0;
-  int height = 0;
-  GUI->WinMain->get_size(width, height);
-  if (width >= 2 && height >= 2) GUI->LastKnownSize = {width, height};
 }
 
 void Note::SetHiddenState(bool hide) {

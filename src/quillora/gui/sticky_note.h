@@ -87,6 +87,10 @@ class StickyNote : public sigc::trackable {
   nlohmann::json Properties();
   void SetLockedState(bool locked);
   bool isVisible() const;
+  // LastKnownPos and LastKnownSize from the Window Calls extension; false when it had nothing.
+  bool takeGeometryFromExtension();
+  // The same from GTK: a position of (0, 0) and sizes below 2 pixels are not taken.
+  void takeGeometryFromGtk();
 
   // Puts the note's body (and its picture) into the text again, replacing what it shows.
   void showBody();
@@ -159,9 +163,5 @@ class StickyNote : public sigc::trackable {
   // Removes the note from its set and lets the window go once control is back in the main loop.
   void deleteNoteAndWindow();
 };
-
-// Scales a picture to exactly width x height (the same picture when it already has that size).
-Glib::RefPtr<Gdk::Pixbuf> scalePixbufToSize(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, int width,
-                                            int height);
 
 }  // namespace quillora::gui

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include <gdkmm/pixbufloader.h>
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 
@@ -14,6 +13,7 @@
 #include "quillora/backend/property_shapes.h"
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
+#include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
@@ -37,17 +37,6 @@ std::optional<IntPair> numberPair(const json& properties, const char* key, bool*
   if (!(*it)[0].is_number() || !(*it)[1].is_number()) return std::nullopt;
   return IntPair{static_cast<int>((*it)[0].get<double>()),
                  static_cast<int>((*it)[1].get<double>())};
-}
-
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes) {
-  try {
-    auto loader = Gdk::PixbufLoader::create();
-    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-    loader->close();
-    return loader->get_pixbuf();
-  } catch (const Glib::Error&) {
-    return {};
-  }
 }
 
 }  // namespace
@@ -311,13 +300,6 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
     auto scaled = scalePixbufToSize(picture, kIconSize, kIconSize);
     image->set(scaled ? scaled : picture);
   }
-}
-
-Glib::RefPtr<Gdk::Pixbuf> scalePixbufToSize(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, int width,
-                                            int height) {
-  if (!pixbuf) return {};
-  if (pixbuf->get_width() == width && pixbuf->get_height() == height) return pixbuf;
-  return pixbuf->scale_simple(width, height, Gdk::INTERP_BILINEAR);
 }
 
 }  // namespace quillora::gui

@@ -159,15 +159,15 @@ void StickyNote::Hide() {
   WinMain->hide();
 }
 
-void StickyNote::refreshGeometryFromWindow() {
-  if (window_calls::IsWindowCallsAvailable() && WindowID != 0) {
-    auto details = window_calls::GetWindowDetails(WindowID);
-    if (details.ok() && details.value()) {
-      LastKnownPos = {details.value()->X, details.value()->Y};
-      LastKnownSize = {details.value()->Width, details.value()->Height};
-    }
-    return;
-  }
+bool StickyNote::takeGeometryFromExtension() {
+  auto details = window_calls::GetWindowDetails(WindowID);
+  if (!details.ok() || !details.value()) return false;
+  LastKnownPos = {details.value()->X, details.value()->Y};
+  LastKnownSize = {details.value()->Width, details.value()->Height};
+  return true;
+}
+
+void StickyNote::takeGeometryFromGtk() {
   int x = 0;
   int y = 0;
   WinMain->get_position(x, y);
@@ -176,6 +176,14 @@ void StickyNote::refreshGeometryFromWindow() {
   int height = 0;
   WinMain->get_size(width, height);
   if (width > 1 && height > 1) LastKnownSize = {width, height};
+}
+
+void StickyNote::refreshGeometryFromWindow() {
+  if (window_calls::IsWindowCallsAvailable() && WindowID != 0) {
+    takeGeometryFromExtension();
+  } else {
+    takeGeometryFromGtk();
+  }
 }
 
 void StickyNote::UpdateNote() {
@@ -266,24 +274,12 @@ bool StickyNote::onConfigure(GdkEventConfigure*) {
   saveTimeout.disconnect();
   if (window_calls::IsWindowCallsAvailable()) {
     if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
-    if (WindowID != 0) {
-      auto details = window_calls::GetWindowDetails(WindowID);
-      if (details.ok() && details.value()) {
-        LastKnownPos = {details.value()->X, details.value()->Y};
-        LastKnownSize = {details.value()->Width, details.value()->Height};
-        scheduleDebouncedSave();
-        return false;
-      }
+    if (WindowID != 0 && takeGeometryFromExtension()) {
+      scheduleDebouncedSave();
+      return false;
     }
   }
-  int x = 0;
-  int y = 0;
-  WinMain->get_position(x, y);
-  if (x != 0 || y != 0) LastKnownPos = {x, y};
-  int width = 0;
-  int height = 0;
-  WinMain->get_size(width, height);
-  if (width > 1 && height > 1) LastKnownSize = {width, height};
+  takeGeometryFromGtk();
   scheduleDebouncedSave();
   return false;
 }

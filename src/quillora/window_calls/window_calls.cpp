@@ -84,6 +84,13 @@ bool isMissingService(const std::string& name) {
 
 std::string firstBytes(const std::string& text) { return text.substr(0, 100); }
 
+// A connection that timed out turns the client off for the rest of the run.
+bool connectionTimedOut(const Error& error) {
+  if (error.message().find("timed out") == std::string::npos) return false;
+  markUnavailable("[WindowCalls] D-Bus connection timed out, marking extension as unavailable\n");
+  return true;
+}
+
 }  // namespace
 
 void initialise() {
@@ -154,11 +161,7 @@ Expected<std::optional<std::vector<WindowInfo>>> ListWindows() {
   if (!gateOpen()) return Result();
   auto connection = getDBusConnection();
   if (!connection) {
-    if (connection.error().message().find("timed out") != std::string::npos) {
-      markUnavailable(
-          "[WindowCalls] D-Bus connection timed out, marking extension as unavailable\n");
-      return Result();
-    }
+    if (connectionTimedOut(connection.error())) return Result();
     return Error::wrap("failed to connect to D-Bus: ", connection.error());
   }
   const CallResult result = call(connection.value(), "List", nullptr);
@@ -191,11 +194,7 @@ Expected<std::optional<WindowDetails>> GetWindowDetails(std::uint32_t id) {
   if (!gateOpen()) return Result();
   auto connection = getDBusConnection();
   if (!connection) {
-    if (connection.error().message().find("timed out") != std::string::npos) {
-      markUnavailable(
-          "[WindowCalls] D-Bus connection timed out, marking extension as unavailable\n");
-      return Result();
-    }
+    if (connectionTimedOut(connection.error())) return Result();
     return Error::wrap("failed to connect to D-Bus: ", connection.error());
   }
   const CallResult result = call(connection.value(), "Details", g_variant_new("(u)", id));
@@ -238,9 +237,7 @@ Status MoveWindow(std::uint32_t id, int x, int y) {
   if (!gateOpen()) return Error("window-calls extension not available");
   auto connection = getDBusConnection();
   if (!connection) {
-    if (connection.error().message().find("timed out") != std::string::npos) {
-      markUnavailable(
-          "[WindowCalls] D-Bus connection timed out, marking extension as unavailable\n");
+    if (connectionTimedOut(connection.error())) {
       return Error("D-Bus connection timed out", Error::Kind::Timeout);
     }
     return connection.error();
