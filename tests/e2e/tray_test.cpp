@@ -187,7 +187,8 @@ TEST_F(TrayTest, HideAllAndShowAllKeepPlacesAndSwitchTheMiddleClick) {
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 0; }));
   click(labels::kQuit);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  for (const auto& note : readData()["notes"]) EXPECT_EQ(note["properties"]["hidden"], true);
+  const json notes = readData()["notes"];
+  for (const auto& note : notes) EXPECT_EQ(note["properties"]["hidden"], true);
 }
 
 TEST_F(TrayTest, LockAllReachesEveryNoteInTheDataFile) {
