@@ -24,6 +24,7 @@ struct Geometry {
 
 Geometry geometryOf(const std::string& window) {
   Geometry g;
+  if (window.empty()) return g;
   std::istringstream info(runCommand({"xwininfo", "-id", window}));
   std::string line;
   while (std::getline(info, line)) {
@@ -41,6 +42,7 @@ Geometry geometryOf(const std::string& window) {
 // The colours of a window's pixels, as "#RRGGBB", one per pixel in reading order.
 std::vector<std::string> pixelsOf(const std::string& window, const std::string& crop) {
   std::vector<std::string> pixels;
+  if (window.empty()) return pixels;
   std::istringstream text(
       runCommand({"import", "-window", window, "-crop", crop, "-depth", "8", "txt:-"}));
   std::string line;

@@ -176,6 +176,7 @@ TEST_F(TrayTest, HideAllAndShowAllKeepPlacesAndSwitchTheMiddleClick) {
   EXPECT_TRUE(tray_->secondaryActivate());
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
   const std::string two = findWindow(quillora->pid(), "Dirira Divad - two00000");
+  ASSERT_FALSE(two.empty());
   ASSERT_TRUE(waitUntil([&] {
     const std::string info = runCommand({"xwininfo", "-id", two});
     return info.find("Absolute upper-left X:  500") != std::string::npos &&

@@ -112,8 +112,12 @@ std::string ChildProcess::standardOutput() const { return readFile(stdoutPath_);
 std::string ChildProcess::standardError() const { return readFile(stderrPath_); }
 
 std::string runCommand(const std::vector<std::string>& argv) {
+  // A tool that waits for a person (xwininfo without a window picks one by click) must not
+  // stall the suite.
+  std::vector<std::string> bounded = {"timeout", "20"};
+  bounded.insert(bounded.end(), argv.begin(), argv.end());
   std::vector<gchar*> args;
-  for (const auto& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
+  for (const auto& arg : bounded) args.push_back(const_cast<gchar*>(arg.c_str()));
   args.push_back(nullptr);
   gchar* output = nullptr;
   gint status = 0;

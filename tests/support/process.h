@@ -46,7 +46,8 @@ class ChildProcess {
   std::string stderrPath_;
 };
 
-// Runs a command to completion and returns its standard output (empty on failure).
+// Runs a command to completion (20 seconds at most) and returns its standard output (empty on
+// failure).
 std::string runCommand(const std::vector<std::string>& argv);
 
 }  // namespace quillora::testing
