@@ -4,6 +4,9 @@
 #include <glib/gstdio.h>
 
 #include <filesystem>
+#include <vector>
+
+#include <gtk/gtk.h>
 
 #include "main/indicator_sticky_notes.h"
 #include "main/tray_labels.h"
@@ -20,6 +23,27 @@ namespace {
 AppIndicator* indicatorOf(void* handle) { return static_cast<AppIndicator*>(handle); }
 
 std::string normalIconName() { return gui::IsWayland() ? "quillora-wayland.svg" : "quillora.svg"; }
+
+// The indicator's fallback status icon walks past the end of the icon theme's search path when
+// its theme path is not in it, so the icon folder is kept in that search path, and a folder
+// that goes is taken out of it.
+void trackIconDirectory(const std::string& added, const std::string& removed) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (theme == nullptr) return;
+  gchar** paths = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &paths, &count);
+  std::vector<const gchar*> kept;
+  bool present = false;
+  for (gint i = 0; i < count; ++i) {
+    if (!removed.empty() && removed == paths[i]) continue;
+    if (added == paths[i]) present = true;
+    kept.push_back(paths[i]);
+  }
+  if (!added.empty() && !present) kept.push_back(added.c_str());
+  gtk_icon_theme_set_search_path(theme, kept.data(), static_cast<gint>(kept.size()));
+  g_strfreev(paths);
+}
 
 void removeDirectory(const std::string& path) {
   if (path.empty()) return;
@@ -59,11 +83,13 @@ std::string IndicatorStickyNotes::getIndicatorIconPath() {
 void IndicatorStickyNotes::installIconFile(const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
-  app_indicator_set_icon_theme_path(indicatorOf(Indicator), backend::dirName(path).c_str());
+  const std::string directory = backend::dirName(path);
+  trackIconDirectory(directory, "");
+  app_indicator_set_icon_theme_path(indicatorOf(Indicator), directory.c_str());
   app_indicator_set_icon(indicatorOf(Indicator), name.c_str());
   // Only the folder of the icon now shown is kept.
-  const std::string directory = backend::dirName(path);
   if (directory != iconDirectory_) {
+    trackIconDirectory("", iconDirectory_);
     removeDirectory(iconDirectory_);
     iconDirectory_ = directory;
   }
@@ -71,6 +97,7 @@ void IndicatorStickyNotes::installIconFile(const std::string& path) {
 
 void IndicatorStickyNotes::installFallbackIcon() {
   const std::string themePath = backend::joinPath(gui::getBasePath(), "Icons");
+  trackIconDirectory(themePath, "");
   app_indicator_set_icon_theme_path(indicatorOf(Indicator), themePath.c_str());
   app_indicator_set_icon(indicatorOf(Indicator), "quillora");
 }

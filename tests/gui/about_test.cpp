@@ -2,7 +2,7 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/textview.h>
 
-#include "main/indicator_sticky_notes.h"
+#include "tests/gui/application_fixture.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
@@ -27,13 +27,9 @@ Gtk::TextView* textViewIn(Gtk::Widget& widget) {
 }
 
 TEST(AboutDialog, ShowsCentredHeaderAndLeftAlignedNotice) {
-  TempDir home;
-  setenv("HOME", home.path().c_str(), 1);
-  writeFile(home.file(".quillora-debug"), R"({"notes":[]})");
-  gui::SetResourceGetter(resources::embeddedResourceGetter());
-  auto application = app::IndicatorStickyNotes::create(app::Args{true, false}, "~/.quillora-debug");
-  application->ShowAbout();
-  application->ShowAbout();
+  app::IndicatorStickyNotes& application = sharedApplication();
+  application.ShowAbout();
+  application.ShowAbout();
   int opened = 0;
   for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
     if (window->get_visible() && window->get_title() == "About Quillora") ++opened;
@@ -73,8 +69,6 @@ TEST(AboutDialog, ShowsCentredHeaderAndLeftAlignedNotice) {
     pumpFor(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(openDialogTitled("About Quillora"), nullptr);
-  application.reset();
-  gui::SetResourceGetter(nullptr);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gtkmm/dialog.h>
 #include <gtkmm/textview.h>
 
-#include "main/indicator_sticky_notes.h"
+#include "tests/gui/application_fixture.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
@@ -45,11 +45,7 @@ bool pressAt(Gtk::TextView& view, int offset, guint button) {
 }
 
 TEST(HelpDialog, MascotLooksSurprisedForAWhileAfterAClick) {
-  TempDir home;
-  setenv("HOME", home.path().c_str(), 1);
-  writeFile(home.file(".quillora-debug"), R"({"notes":[]})");
-  gui::SetResourceGetter(resources::embeddedResourceGetter());
-  auto application = app::IndicatorStickyNotes::create(app::Args{true, false}, "~/.quillora-debug");
+  app::IndicatorStickyNotes& application = sharedApplication();
 
   bool checked = false;
   // The dialog runs its own loop; the checks run inside it.
@@ -85,10 +81,8 @@ TEST(HelpDialog, MascotLooksSurprisedForAWhileAfterAClick) {
         }
       },
       50);
-  application->ShowHelp();
+  application.ShowHelp();
   EXPECT_TRUE(checked);
-  application.reset();
-  gui::SetResourceGetter(nullptr);
 }
 
 }  // namespace
