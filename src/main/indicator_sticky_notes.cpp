@@ -2,7 +2,10 @@
 
 #include <gtkmm/messagedialog.h>
 
+#include <cstdio>
+
 #include "quillora/backend/data_file.h"
+#include "quillora/backend/unreadable_file.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/info/logger.h"
 
@@ -28,6 +31,11 @@ IndicatorStickyNotes::IndicatorStickyNotes(const Args& arguments, const std::str
 std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& args,
                                                                    const std::string& dataFile) {
   std::unique_ptr<IndicatorStickyNotes> app(new IndicatorStickyNotes(args, dataFile));
+  // Writes that a crash interrupted left their temporary files; this process alone writes the
+  // data file now.
+  if (const int removed = backend::removeLeftoverTemporaryFiles(app->NoteSet->expandedDataFile())) {
+    QLOG_DEBUG("Open: removed temporary files of interrupted saves", {"count", removed});
+  }
   app->openDataFile();
   for (const auto& note : app->NoteSet->Notes) note->Show();
   app->createIndicator();
@@ -41,12 +49,19 @@ void IndicatorStickyNotes::openDataFile() {
     QLOG_DEBUG("Open: data file could not be read", {"error", opened->message()});
     if (askToBackUpUnreadableDataFile()) BackupDataFile();
     // The fresh set is about to be written where the unreadable file is: move it aside first.
-    auto kept = backend::keepUnreadableFile(NoteSet->expandedDataFile());
+    const std::string path = NoteSet->expandedDataFile();
+    auto kept = backend::keepUnreadableFile(path);
     if (kept) {
       QLOG_DEBUG("Open: kept the unreadable data file", {"path", kept.value()});
     } else {
       QLOG_DEBUG("Open: could not keep the unreadable data file",
                  {"error", kept.error().message()});
+      // Its bytes are nowhere else: this run must not write over them.
+      NoteSet->refuseSaving("the unreadable data file " + path + " could not be kept aside");
+      std::fprintf(stderr,
+                   "quillora: the data file %s could not be read, nor kept aside (%s); it will "
+                   "not be written over, so nothing is saved in this run\n",
+                   path.c_str(), kept.error().message().c_str());
     }
   }
   NoteSet->LoadFresh();

@@ -52,6 +52,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks {
   void HideAll();
   void LockAll() { setAllLocked(true); }
   void UnlockAll() { setAllLocked(false); }
+  // The one way the run ends (the tray's Quit, SIGINT, SIGTERM), whatever is open: saves, ends
+  // every running dialog and leaves the main loop, after which the caller saves once more.
   void Quit();
 
   // Export, import and backup of the data file.
@@ -70,6 +72,7 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks {
   void installIconFile(const std::string& path);
   void installFallbackIcon();
 
+  bool quitting_ = false;
   // The temporary folder holding the icon now shown; removed when it is replaced and at exit.
   std::string iconDirectory_;
 };

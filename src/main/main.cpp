@@ -8,6 +8,8 @@
 #include "main/command_line.h"
 #include "main/indicator_sticky_notes.h"
 #include "main/signal_waiter.h"
+#include "main/single_instance.h"
+#include "quillora/backend/path_rules.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
@@ -39,15 +41,27 @@ int main(int argc, char** argv) {
   }
   if (commandLine.args.Debug) info::SetLogLevel(info::LogLevel::Debug);
 
-  auto application =
-      app::IndicatorStickyNotes::create(commandLine.args, app::dataFileFor(commandLine.args));
+  const std::string dataFile = app::dataFileFor(commandLine.args);
+  const app::InstanceLock lock(
+      backend::expandDataFilePath(dataFile, backend::homeFromEnvironment()));
+  switch (lock.outcome()) {
+    case app::InstanceLock::Outcome::HeldElsewhere:
+      // The running process has the notes: it shows them, and this one leaves the file alone.
+      app::askRunningInstanceToShowAll(lock.busName());
+      std::printf("Quillora is already running with the data file %s\n", lock.dataFile().c_str());
+      return 0;
+    case app::InstanceLock::Outcome::Unavailable:
+      QLOG_DEBUG("main: running without the one-process guard", {"problem", lock.problem()});
+      break;
+    case app::InstanceLock::Outcome::Acquired:
+      break;
+  }
 
-  app::SignalWaiter signalWaiter([&application] {
-    application->Save();
-    gtk_main_quit();
-    // A dialog running its own loop would keep the process alive past the signal.
-    app::endRunningDialogs();
-  });
+  auto application = app::IndicatorStickyNotes::create(commandLine.args, dataFile);
+  const app::InstanceService instanceService(lock.busName(),
+                                             [&application] { application->ShowAll(); });
+
+  app::SignalWaiter signalWaiter([&application] { application->Quit(); });
   QLOG_DEBUG("main: running the main loop");
   gtk_main();
 

@@ -1,7 +1,6 @@
 #include "main/signal_waiter.h"
 
 #include <glib-unix.h>
-#include <gtk/gtk.h>
 #include <signal.h>
 
 namespace quillora::app {
@@ -25,17 +24,6 @@ gboolean SignalWaiter::onSignal(gpointer self) {
   }
   // Stay installed: removing the source would restore the default, fatal disposition.
   return G_SOURCE_CONTINUE;
-}
-
-void endRunningDialogs() {
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
-    GtkWidget* window = GTK_WIDGET(entry->data);
-    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(window)) {
-      gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_DELETE_EVENT);
-    }
-  }
-  g_list_free(toplevels);
 }
 
 }  // namespace quillora::app

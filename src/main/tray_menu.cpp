@@ -6,6 +6,7 @@
 
 #include "main/indicator_sticky_notes.h"
 #include "main/note_list_labels.h"
+#include "main/running_dialogs.h"
 #include "main/tray_labels.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/gui/sticky_note.h"
@@ -116,7 +117,11 @@ void IndicatorStickyNotes::setAllLocked(bool locked) {
 }
 
 void IndicatorStickyNotes::Quit() {
+  if (quitting_) return;
+  quitting_ = true;
   Save();
+  // A dialog running its own loop would keep the process alive after the main loop ended.
+  endRunningDialogs();
   gtk_main_quit();
 }
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "quillora/backend/data_file.h"
+#include "quillora/backend/link_resolution.h"
+#include "quillora/backend/unreadable_file.h"
 #include "support/temp_dir.h"
 
 namespace quillora::backend {
@@ -44,16 +46,76 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data"});
 }
 
-TEST(AtomicWrite, NewFileIs0644AndAnExistingOneKeepsItsBits) {
+TEST(AtomicWrite, NewFileIsPrivateAndAnExistingOneKeepsItsBits) {
   TempDir dir;
   const mode_t previous = umask(022);
   ASSERT_FALSE(writeFileAtomically(dir.file("new"), "x"));
   umask(previous);
-  EXPECT_EQ(modeOf(dir.file("new")), 0644u);
-  writeFile(dir.file("private"), "x");
-  chmod(dir.file("private").c_str(), 0600);
-  ASSERT_FALSE(writeFileAtomically(dir.file("private"), "y"));
-  EXPECT_EQ(modeOf(dir.file("private")), 0600u);
+  EXPECT_EQ(modeOf(dir.file("new")), 0600u);
+  for (const mode_t mode : {0640u, 0644u, 0600u}) {
+    writeFile(dir.file("existing"), "x");
+    chmod(dir.file("existing").c_str(), mode);
+    ASSERT_FALSE(writeFileAtomically(dir.file("existing"), "y"));
+    EXPECT_EQ(modeOf(dir.file("existing")), mode);
+  }
+}
+
+// A writer killed part-way through leaves its temporary file as it was at that moment.
+std::string interruptedWrite(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limit {
+      4096, 4096
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    writeFileAtomically(path, std::string(100000, 'x'));
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  const std::string directory = path.substr(0, path.rfind('/'));
+  for (const auto& name : entries(directory)) {
+    if (name.rfind(".data.tmp-", 0) == 0) return directory + "/" + name;
+  }
+  return "";
+}
+
+TEST(AtomicWrite, TheTemporaryFileIsNeverMoreReadableThanTheResult) {
+  TempDir dir;
+  const std::string leftover = interruptedWrite(dir.file("data"));
+  ASSERT_FALSE(leftover.empty()) << "the killed writer left no temporary file";
+  EXPECT_EQ(modeOf(leftover), 0600u);
+  EXPECT_GT(readFile(leftover).size(), 0u) << "the notes were being written into it";
+
+  // An existing file's mode is the temporary file's before any note is in it.
+  writeFile(dir.file("data"), "old");
+  chmod(dir.file("data").c_str(), 0640);
+  std::filesystem::remove(leftover);
+  const std::string second = interruptedWrite(dir.file("data"));
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(modeOf(second), 0640u);
+  EXPECT_EQ(readFile(dir.file("data")), "old");
+}
+
+TEST(LeftoverTemporaryFiles, OnlyTheirExactPatternIsRemoved) {
+  TempDir dir;
+  const std::string leftover = interruptedWrite(dir.file("data"));
+  ASSERT_FALSE(leftover.empty());
+  for (const char* name :
+       {"data", "data.unreadable-20240101-101010", ".data.tmp-short", ".data.tmp-ABCDEFGHIJ",
+        ".data.tmp-abcdefghij1", ".other.tmp-abcdefghij", "x.data.tmp-abcdefghij"}) {
+    writeFile(dir.file(name), "keep");
+  }
+  std::filesystem::create_directory(dir.file(".data.tmp-0123456789"));
+  EXPECT_EQ(removeLeftoverTemporaryFiles(dir.file("data")), 1);
+  EXPECT_FALSE(fileExists(leftover));
+  EXPECT_EQ(entries(dir.path()),
+            (std::vector<std::string>{".data.tmp-0123456789", ".data.tmp-ABCDEFGHIJ",
+                                      ".data.tmp-abcdefghij1", ".data.tmp-short",
+                                      ".other.tmp-abcdefghij", "data",
+                                      "data.unreadable-20240101-101010", "x.data.tmp-abcdefghij"}));
 }
 
 TEST(AtomicWrite, ASymlinkedFileKeepsItsLink) {
@@ -64,6 +126,67 @@ TEST(AtomicWrite, ASymlinkedFileKeepsItsLink) {
   ASSERT_FALSE(writeFileAtomically(dir.file("link"), "through the link"));
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
   EXPECT_EQ(readFile(dir.file("real/data")), "through the link");
+}
+
+// A home whose .config is a link to another disk, and a data file linked relatively from there:
+// ".." in the file's link climbs from the real folder, as the kernel has it.
+class LinkedDataFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    real_ = std::filesystem::canonical(dir_.path()).string();
+    std::filesystem::create_directories(real_ + "/mnt/cfg");
+    std::filesystem::create_directories(real_ + "/mnt/notes");
+    std::filesystem::create_directories(real_ + "/home/notes");
+    writeFile(real_ + "/mnt/notes/q", "the real notes");
+    link("../mnt/cfg", "home/.config");
+    link("../notes/q", "home/.config/quillora");
+    link(real_ + "/mnt/notes/q", "absolute");
+    link("../notes/q", "mnt/cfg/relative");
+    link("chain2", "chain1");
+    link("mnt/cfg/relative", "chain2");
+    link("mnt/notes/fresh", "dangling");
+    link("loop2", "loop1");
+    link("loop1", "loop2");
+  }
+  void link(const std::string& target, const std::string& at) {
+    std::filesystem::create_symlink(target, real_ + "/" + at);
+  }
+
+  TempDir dir_;
+  std::string real_;
+};
+
+TEST_F(LinkedDataFile, ReadingSavingAndKeepingAllReachTheFileTheKernelOpens) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"home/.config/quillora", "mnt/notes/q"}, {"absolute", "mnt/notes/q"},
+      {"mnt/cfg/relative", "mnt/notes/q"},      {"chain1", "mnt/notes/q"},
+      {"dangling", "mnt/notes/fresh"},          {"mnt/notes/q", "mnt/notes/q"},
+  };
+  for (const auto& [link, expected] : cases) {
+    const std::string path = real_ + "/" + link;
+    auto resolved = resolveSymlinks(path);
+    ASSERT_TRUE(resolved.ok()) << link;
+    EXPECT_EQ(resolved.value(), real_ + "/" + expected) << link;
+  }
+  // What a save writes is what the next start reads.
+  const std::string data = real_ + "/home/.config/quillora";
+  ASSERT_FALSE(writeFileAtomically(data, "saved"));
+  EXPECT_EQ(readWholeFile(data).value(), "saved");
+  EXPECT_FALSE(fileExists(real_ + "/home/notes/q"));
+  EXPECT_TRUE(std::filesystem::is_symlink(data));
+  // The kept copy of an unreadable file is the file that was read.
+  auto kept = keepUnreadableFile(data);
+  ASSERT_TRUE(kept.ok()) << kept.error().message();
+  EXPECT_EQ(kept.value().rfind(real_ + "/mnt/notes/q.unreadable-", 0), 0u) << kept.value();
+  EXPECT_EQ(readFile(kept.value()), "saved");
+}
+
+TEST_F(LinkedDataFile, ALoopIsAnErrorAndNothingIsWritten) {
+  const std::string loop = real_ + "/loop1";
+  EXPECT_FALSE(resolveSymlinks(loop).ok());
+  EXPECT_TRUE(writeFileAtomically(loop, "x"));
+  EXPECT_FALSE(keepUnreadableFile(loop).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(loop));
 }
 
 TEST(AtomicWrite, CreatesMissingDirectories) {
@@ -133,6 +256,37 @@ TEST(KeepUnreadable, MovesTheExactBytesAsideUnderANewName) {
   EXPECT_NE(second.value(), first.value());
   EXPECT_EQ(readFile(first.value()), bytes);
   EXPECT_EQ(readFile(second.value()), "second");
+}
+
+int refuseWith(int error) {
+  errno = error;
+  return -1;
+}
+int renameUnsupported(const char*, const char*) { return refuseWith(ENOSYS); }
+int renameForbidden(const char*, const char*) { return refuseWith(EPERM); }
+
+TEST(KeepUnreadable, AFileThatCannotBeMovedIsCopiedAside) {
+  for (const RenameNoReplace refusing : {&renameUnsupported, &renameForbidden}) {
+    TempDir dir;
+    const std::string path = dir.file("quillora");
+    const std::string bytes = "not json \xff at all";
+    writeFile(path, bytes);
+    auto kept = keepUnreadableFile(path, refusing);
+    ASSERT_TRUE(kept.ok()) << kept.error().message();
+    EXPECT_EQ(kept.value().rfind(path + ".unreadable-", 0), 0u);
+    EXPECT_EQ(readFile(kept.value()), bytes);
+    EXPECT_EQ(modeOf(kept.value()), 0600u);
+    EXPECT_EQ(readFile(path), bytes) << "the original stays until it is written over";
+  }
+}
+
+TEST(KeepUnreadable, AFileThatCanBeNeitherMovedNorCopiedIsAnError) {
+  TempDir dir;
+  // A folder where the data file should be: unreadable as a file, and no bytes to copy.
+  std::filesystem::create_directory(dir.file("quillora"));
+  writeFile(dir.file("quillora/inside"), "x");
+  EXPECT_FALSE(keepUnreadableFile(dir.file("quillora"), &renameUnsupported).ok());
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"quillora"});
 }
 
 TEST(KeepUnreadable, KeepsTheTargetOfALink) {

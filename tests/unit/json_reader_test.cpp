@@ -63,10 +63,23 @@ TEST(JsonReader, WrittenFormReadsBackToTheSameText) {
   EXPECT_EQ(encodeJson(parsed.value()).value(), written);
 }
 
-TEST(JsonReader, DeeplyNestedInputDoesNotExhaustTheStack) {
-  const std::string text = std::string(50000, '[') + std::string(50000, ']');
-  auto parsed = parseJson(text);
-  EXPECT_TRUE(parsed.ok());
+std::string nested(std::size_t depth, const std::string& inner = "") {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// Every walk after reading (writing, logging, copying) recurses, so depth is bounded at reading.
+TEST(JsonReader, NestingIsBoundedFarAboveWhatTheProgramWrites) {
+  auto deepest = parseJson(nested(kMaxNestingDepth, "\"[{\""));
+  ASSERT_TRUE(deepest.ok()) << deepest.error().message();
+  auto written = encodeJson(deepest.value());
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written.value(), nested(kMaxNestingDepth, "\"[{\""));
+  for (const std::string& text :
+       {nested(kMaxNestingDepth + 1), nested(50000), "{\"a\":" + nested(50000) + "}"}) {
+    auto refused = parseJson(text);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message().find("nested deeper than"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -93,8 +93,12 @@ TEST_F(MergeTest, HidingBeforeTheMergeWritesTheDataFile) {
 
 TEST_F(MergeTest, TextThatIsNotADataObjectChangesNothing) {
   const std::string before = set_.Dumps();
-  for (const char* text : {"not json", "[]", "{\"notes\":"}) {
-    EXPECT_TRUE(set_.Merge(text)) << text;
+  // A property nested 50,000 deep would overflow the stack at the next save.
+  const std::string deep = R"({"notes":[{"uuid":"d","properties":{"x":)" + std::string(50000, '[') +
+                           std::string(50000, ']') + "}}]}";
+  for (const std::string& text :
+       {std::string("not json"), std::string("[]"), std::string("{\"notes\":"), deep}) {
+    EXPECT_TRUE(set_.Merge(text)) << text.substr(0, 40);
   }
   EXPECT_EQ(set_.Dumps(), before);
   EXPECT_FALSE(testing::fileExists(dataFile_));

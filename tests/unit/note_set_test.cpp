@@ -199,6 +199,26 @@ TEST_F(NoteSetTest, OpenTellsAMissingFileFromAnUnreadableOne) {
   testing::writeFile(dataPath(), R"({"notes":[{"uuid":"x","body":"kept"}]})");
   EXPECT_FALSE(set_.Open());
   EXPECT_EQ(set_.Notes.at(0)->Body, "kept");
+
+  // Too deep to write back safely: unreadable, and the set stays as it was.
+  testing::writeFile(dataPath(), R"({"notes":[{"uuid":"y","properties":{"x":)" +
+                                     std::string(50000, '[') + std::string(50000, ']') + "}}]}");
+  Status tooDeep = set_.Open();
+  ASSERT_TRUE(tooDeep);
+  EXPECT_FALSE(tooDeep->is(Error::Kind::NotFound));
+  ASSERT_EQ(set_.Notes.size(), 1u);
+  EXPECT_EQ(set_.Notes.at(0)->UUID, "x");
+}
+
+TEST_F(NoteSetTest, ASetThatMustNotSaveWritesNothing) {
+  mkdir(home_.file(".config").c_str(), 0700);
+  testing::writeFile(dataPath(), "unreadable bytes");
+  set_.refuseSaving("kept for the user");
+  set_.New();
+  const Status refused = set_.Save();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->message(), "kept for the user");
+  EXPECT_EQ(readFile(dataPath()), "unreadable bytes");
 }
 
 TEST_F(NoteSetTest, SaveCreatesAMissingConfigDirectoryPrivately) {

@@ -35,16 +35,27 @@ bool isHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // Rewrites what the strict parser would refuse inside strings into U+FFFD; everything else is
-// copied unchanged, so genuinely malformed JSON still fails to parse.
-std::string repairStrings(std::string_view text) {
+// copied unchanged, so genuinely malformed JSON still fails to parse. Refuses nesting deeper than
+// kMaxNestingDepth: every later walk over the values (writing, logging, copying) is recursive.
+Expected<std::string> repairStrings(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   bool inString = false;
+  std::size_t depth = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (!inString) {
-      if (c == '"') inString = true;
+      if (c == '"') {
+        inString = true;
+      } else if (c == '[' || c == '{') {
+        if (++depth > kMaxNestingDepth) {
+          return Error("json: values nested deeper than " + std::to_string(kMaxNestingDepth) +
+                       " levels");
+        }
+      } else if ((c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
       out += c;
       ++i;
       continue;
@@ -138,9 +149,11 @@ Status normaliseNumbers(json& root) {
 }  // namespace
 
 Expected<json> parseJson(std::string_view text) {
+  auto repaired = repairStrings(text);
+  if (!repaired) return repaired.error();
   json value;
   try {
-    value = json::parse(repairStrings(text));
+    value = json::parse(repaired.value());
   } catch (const json::exception& e) {
     return Error(e.what());
   }

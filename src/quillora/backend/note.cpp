@@ -23,11 +23,10 @@ void Note::Update(const std::string& body) {
 bool Note::IsHidden() const { return isTrue(Properties, "hidden"); }
 
 void Note::SetLockedState(bool locked) {
-  if (GUI) {
-    GUI->SetLockedState(locked);
-  } else {
-    Properties["locked"] = locked;
-  }
+  if (GUI) GUI->SetLockedState(locked);
+  // A hidden window's state never reaches the data file (its stored one is kept), and a shown
+  // one replaces this with its own at the next save: storing it here serves both.
+  Properties["locked"] = locked;
 }
 
 nlohmann::json Note::Extract() {

@@ -88,6 +88,10 @@ Status NoteSet::Open() {
 
 Status NoteSet::Save() {
   QLOG_DEBUG("Save: called, dumping to JSON");
+  if (saveRefusal_) {
+    QLOG_DEBUG("Save: refused", {"reason", *saveRefusal_});
+    return Error(*saveRefusal_);
+  }
   const std::string text = Dumps();
   if (text == "{}") return Error("the notes could not be encoded");
   const std::string path = expandedDataFile();

@@ -40,6 +40,9 @@ class NoteSet {
   std::string expandedDataFile() const;
   Status Open();
   Status Save();
+  // From now on Save writes nothing and answers with `reason`: the data file holds something
+  // that must not be written over (an unreadable file that could not be kept aside).
+  void refuseSaving(std::string reason) { saveRefusal_ = std::move(reason); }
 
   void LoadFresh();
   void initializeDefaultCategories();
@@ -58,6 +61,9 @@ class NoteSet {
   int indexOf(const Note& note) const;
   // Takes the first entry that is this very note out of Notes (null when absent).
   std::unique_ptr<Note> remove(const Note& note);
+
+ private:
+  std::optional<std::string> saveRefusal_;
 };
 
 }  // namespace quillora::backend

@@ -20,14 +20,14 @@
 #include <sigc++/trackable.h>
 #include <nlohmann/json.hpp>
 
+#include "quillora/gui/screen_fit.h"
+
 namespace quillora::backend {
 class Note;
 class NoteSet;
 }  // namespace quillora::backend
 
 namespace quillora::gui {
-
-using IntPair = std::array<int, 2>;
 
 // The window of one note: a row of buttons, the note's text, a drag area and a resize grip.
 // Deferred work is bound to this object (sigc::trackable), so it does nothing once the window
@@ -129,6 +129,9 @@ class StickyNote : public sigc::trackable {
 
   // Reading the window's geometry from the window system.
   void refreshGeometryFromWindow();
+  // `position`, or a reachable one when the window would be off every monitor there; a
+  // LastKnownPos that was `position` follows.
+  IntPair placeOnScreen(IntPair position);
 
   // Delayed restores after a re-show.
   void restoreWayland(IntPair position, bool identify);
@@ -153,11 +156,13 @@ class StickyNote : public sigc::trackable {
   bool onDebouncedSave();
   void scheduleDebouncedSave();
 
-  // A move or resize drag was just started: the focus loss its pointer grab causes is not the
-  // user leaving the note. That save waits for the focus to come back when the drag ends, and
-  // joins the drag's own debounced write.
+  // A move or resize drag was started and its button may still be held. The focus loss that
+  // the drag's own grab causes is not the user leaving the note: that save waits for the focus
+  // to come back when the drag ends, and joins the drag's own debounced write. The drag ends
+  // with the button's release, whatever the focus does.
   bool dragStarted_ = false;
   bool saveWhenFocusReturns_ = false;
+  bool dragInProgress();
   bool onFocusIn(GdkEventFocus* event);
 
   // Removes the note from its set and lets the window go once control is back in the main loop.

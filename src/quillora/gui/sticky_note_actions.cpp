@@ -1,4 +1,4 @@
-// The New Note and Delete buttons and the window manager's close request.
+// The New Note and Delete buttons, and a close request from outside.
 #include <glibmm/main.h>
 #include <gtkmm/messagedialog.h>
 
@@ -33,9 +33,9 @@ void StickyNote::onDelete() {
 }
 
 bool StickyNote::onWindowDelete(GdkEventAny*) {
-  deleteNoteAndWindow();
-  // The window is destroyed with its note, by its owner, rather than by GTK's default handler
-  // under the owner's feet.
+  // A close from outside (Alt+F4, a frame's close button, a desktop logging out) must never
+  // destroy a note: it is hidden exactly as the menu's Hide does. Only Delete deletes.
+  Note->SetHiddenState(true);
   return true;
 }
 

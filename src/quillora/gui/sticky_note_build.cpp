@@ -214,7 +214,7 @@ IntPair StickyNote::applyInitialGeometry() {
     LastKnownSize = {350, 250};
     WinMain->resize(350, 250);
   }
-  return position;
+  return placeOnScreen(position);
 }
 
 void StickyNote::attachStyleProvider() {

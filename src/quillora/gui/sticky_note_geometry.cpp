@@ -2,7 +2,12 @@
 // note, its property snapshot, locking, dragging, and saving after focus loss and moves.
 #include <gtk/gtk.h>
 
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
+#include <gdkmm/seat.h>
 #include <glibmm/main.h>
+
+#include <vector>
 
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
@@ -99,12 +104,13 @@ void StickyNote::Show() {
       restore = saved;
     }
   }
-  const bool moveNeeded = !visible || (found && restore != saved);
-
   if (auto size = fileFormPair(memberOrNull(Note->Properties, "size"))) {
     WinMain->resize(std::max((*size)[0], 1), std::max((*size)[1], 1));
     LastKnownSize = *size;
   }
+  restore = placeOnScreen(restore);
+  const bool moveNeeded = !visible || (found && restore != saved);
+
   if (!moveNeeded) {
     WinMain->show_all();
     return;
@@ -186,6 +192,26 @@ void StickyNote::refreshGeometryFromWindow() {
   }
 }
 
+IntPair StickyNote::placeOnScreen(IntPair position) {
+  if (!WinMain) return position;
+  std::vector<ScreenArea> monitors;
+  auto display = WinMain->get_display();
+  for (int i = 0; display && i < display->get_n_monitors(); ++i) {
+    Gdk::Rectangle area;
+    display->get_monitor(i)->get_geometry(area);
+    monitors.push_back({area.get_x(), area.get_y(), area.get_width(), area.get_height()});
+  }
+  IntPair size = LastKnownSize;
+  if (size[0] < 2 || size[1] < 2) WinMain->get_size(size[0], size[1]);
+  const IntPair reachable = reachablePosition(position, size, monitors);
+  if (reachable != position) {
+    QLOG_DEBUG("placeOnScreen: stored position is off screen", {"note", shortId()},
+               {"position", pairJson(position)}, {"shown_at", pairJson(reachable)});
+    if (LastKnownPos == position) LastKnownPos = reachable;
+  }
+  return reachable;
+}
+
 void StickyNote::UpdateNote() {
   if (BBody) Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
   updatePictureState();
@@ -257,10 +283,25 @@ bool StickyNote::onResize(GdkEventButton* event) {
   return true;
 }
 
+bool StickyNote::dragInProgress() {
+  if (!dragStarted_) return false;
+  // The pointer's buttons as the window system has them now: grabs do not hide them.
+  Gdk::ModifierType buttons{};
+  auto window = WinMain ? WinMain->get_window() : Glib::RefPtr<Gdk::Window>();
+  auto seat = window ? window->get_display()->get_default_seat() : Glib::RefPtr<Gdk::Seat>();
+  auto pointer = seat ? seat->get_pointer() : Glib::RefPtr<Gdk::Device>();
+  if (pointer) {
+    int x = 0;
+    int y = 0;
+    window->get_device_position(pointer, x, y, buttons);
+  }
+  if ((buttons & Gdk::BUTTON1_MASK) == Gdk::ModifierType(0)) dragStarted_ = false;
+  return dragStarted_;
+}
+
 bool StickyNote::onFocusOut(GdkEventFocus*) {
   UpdateNote();
-  if (dragStarted_) {
-    dragStarted_ = false;
+  if (dragInProgress()) {
     saveWhenFocusReturns_ = true;
   } else {
     NoteSet->Save();

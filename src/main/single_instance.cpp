@@ -1,0 +1,174 @@
+#include "main/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <glib.h>
+
+#include "quillora/backend/link_resolution.h"
+#include "quillora/backend/path_rules.h"
+#include "quillora/info/logger.h"
+#include "quillora/window_calls/window_calls.h"
+
+namespace quillora::app {
+namespace {
+
+constexpr const char* kObjectPath = "/org/quillora/Instance";
+constexpr const char* kInterface = "org.quillora.Instance";
+constexpr const char* kIntrospection =
+    "<node><interface name='org.quillora.Instance'><method name='ShowAll'/></interface></node>";
+constexpr guint kWaitForHolderMs = 5000;
+constexpr int kCallTimeoutMs = 2000;
+
+// FNV-1a: a stable short name for a path.
+std::uint64_t pathHash(const std::string& path) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : path) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+}  // namespace
+
+InstanceLock::InstanceLock(const std::string& dataFilePath) {
+  auto resolved = backend::resolveSymlinks(dataFilePath);
+  if (!resolved) {
+    dataFile_ = dataFilePath;
+    problem_ = resolved.error().message();
+    return;
+  }
+  dataFile_ = resolved.value();
+  const std::string directory = backend::dirName(dataFile_);
+  const std::string lockPath =
+      backend::joinPath(directory, "." + dataFile_.substr(dataFile_.rfind('/') + 1) + ".lock");
+  if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
+    problem_ = "mkdir " + directory + ": " + std::strerror(errno);
+    return;
+  }
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    problem_ = "open " + lockPath + ": " + std::strerror(errno);
+    return;
+  }
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    outcome_ = Outcome::Acquired;
+  } else if (errno == EWOULDBLOCK) {
+    outcome_ = Outcome::HeldElsewhere;
+  } else {
+    problem_ = "lock " + lockPath + ": " + std::strerror(errno);
+  }
+}
+
+InstanceLock::~InstanceLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string InstanceLock::busName() const {
+  char name[64];
+  std::snprintf(name, sizeof name, "org.quillora.Instance.h%016" PRIx64, pathHash(dataFile_));
+  return name;
+}
+
+InstanceService::InstanceService(const std::string& busName, std::function<void()> showAll)
+    : showAll_(std::move(showAll)) {
+  ownerId_ = g_bus_own_name(G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                            &InstanceService::onBusAcquired, nullptr, nullptr, this, nullptr);
+}
+
+InstanceService::~InstanceService() {
+  if (connection_ != nullptr) {
+    if (registrationId_ != 0) g_dbus_connection_unregister_object(connection_, registrationId_);
+    g_object_unref(connection_);
+  }
+  g_bus_unown_name(ownerId_);
+}
+
+void InstanceService::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer self) {
+  auto* service = static_cast<InstanceService*>(self);
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  if (node == nullptr) return;
+  static const GDBusInterfaceVTable vtable = {&InstanceService::onMethodCall, nullptr, nullptr, {}};
+  GError* error = nullptr;
+  service->registrationId_ = g_dbus_connection_register_object(
+      connection, kObjectPath, node->interfaces[0], &vtable, service, nullptr, &error);
+  g_dbus_node_info_unref(node);
+  if (error != nullptr) {
+    QLOG_DEBUG("Instance: could not export the instance object", {"error", error->message});
+    g_error_free(error);
+    return;
+  }
+  service->connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
+}
+
+void InstanceService::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                   const gchar* methodName, GVariant*,
+                                   GDBusMethodInvocation* invocation, gpointer self) {
+  if (std::strcmp(methodName, "ShowAll") != 0) {
+    g_dbus_method_invocation_return_dbus_error(
+        invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
+    return;
+  }
+  QLOG_DEBUG("Instance: another launch asked to show all notes");
+  // Answer first: the caller is a process about to end, not waiting for the windows.
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  static_cast<InstanceService*>(self)->showAll_();
+}
+
+bool askRunningInstanceToShowAll(const std::string& busName) {
+  auto connection = window_calls::getDBusConnection();
+  if (!connection) return false;
+  GDBusConnection* bus = connection.value();
+
+  // The holder owns its name once its notes are up; wait for that, within limits.
+  struct Wait {
+    GMainLoop* loop;
+    bool appeared = false;
+    bool timedOut = false;
+  } wait{g_main_loop_new(nullptr, FALSE)};
+  const guint watch = g_bus_watch_name_on_connection(
+      bus, busName.c_str(), G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto* w = static_cast<Wait*>(data);
+        w->appeared = true;
+        g_main_loop_quit(w->loop);
+      },
+      nullptr, &wait, nullptr);
+  const guint timeout = g_timeout_add(
+      kWaitForHolderMs,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Wait*>(data);
+        w->timedOut = true;
+        g_main_loop_quit(w->loop);
+        return G_SOURCE_REMOVE;
+      },
+      &wait);
+  g_main_loop_run(wait.loop);
+  g_bus_unwatch_name(watch);
+  if (!wait.timedOut) g_source_remove(timeout);
+  g_main_loop_unref(wait.loop);
+  if (!wait.appeared) return false;
+
+  GError* rawError = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(bus, busName.c_str(), kObjectPath, kInterface,
+                                                "ShowAll", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                kCallTimeoutMs, nullptr, &rawError);
+  ErrorPtr error(rawError);
+  if (reply != nullptr) g_variant_unref(reply);
+  return reply != nullptr;
+}
+
+}  // namespace quillora::app

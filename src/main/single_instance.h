@@ -1,0 +1,71 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <string>
+
+namespace quillora::app {
+
+// One process per data file. Two processes on one file would each rewrite the whole file from
+// their own memory, silently undoing each other's edits. The guard is an advisory lock on a
+// file beside the data file: the kernel releases it when its holder ends, however it ends, so
+// a crash never leaves it stale.
+class InstanceLock {
+ public:
+  enum class Outcome {
+    Acquired,       // this process is the one for the data file
+    HeldElsewhere,  // another running process is
+    Unavailable     // no lock could be made (for example a read-only folder): run unguarded
+  };
+
+  // Takes the lock of the data file at `dataFilePath` (expanded; links are followed, so every
+  // path to one file shares its lock).
+  explicit InstanceLock(const std::string& dataFilePath);
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+  ~InstanceLock();
+
+  Outcome outcome() const { return outcome_; }
+  // The data file the lock stands for, links followed.
+  const std::string& dataFile() const { return dataFile_; }
+  // Why the lock is unavailable.
+  const std::string& problem() const { return problem_; }
+  // The session-bus name under which the holder answers.
+  std::string busName() const;
+
+ private:
+  int fd_ = -1;
+  Outcome outcome_ = Outcome::Unavailable;
+  std::string dataFile_;
+  std::string problem_;
+};
+
+// The holder's side: answers ShowAll on the session bus under `busName` by calling `showAll`
+// on the main loop. Owning the name is asynchronous and never blocks; without a bus the
+// service is simply absent.
+class InstanceService {
+ public:
+  InstanceService(const std::string& busName, std::function<void()> showAll);
+  InstanceService(const InstanceService&) = delete;
+  InstanceService& operator=(const InstanceService&) = delete;
+  ~InstanceService();
+
+ private:
+  static void onBusAcquired(GDBusConnection* connection, const gchar* name, gpointer self);
+  static void onMethodCall(GDBusConnection* connection, const gchar* sender,
+                           const gchar* objectPath, const gchar* interfaceName,
+                           const gchar* methodName, GVariant* parameters,
+                           GDBusMethodInvocation* invocation, gpointer self);
+
+  std::function<void()> showAll_;
+  guint ownerId_ = 0;
+  guint registrationId_ = 0;
+  GDBusConnection* connection_ = nullptr;
+};
+
+// The other side: asks the process answering under `busName` to show all its notes, waiting a
+// few seconds at most for it to come up on the bus. False when it could not be reached.
+bool askRunningInstanceToShowAll(const std::string& busName);
+
+}  // namespace quillora::app
