@@ -53,8 +53,13 @@ InstanceLock::InstanceLock(const std::string& dataFilePath) {
   }
   dataFile_ = resolved.value();
   const std::string directory = backend::dirName(dataFile_);
+  const std::string baseName = dataFile_.substr(dataFile_.rfind('/') + 1);
+  if (baseName.empty()) {
+    problem_ = "no file name in " + dataFile_;
+    return;
+  }
   const std::string lockPath =
-      backend::joinPath(directory, "." + dataFile_.substr(dataFile_.rfind('/') + 1) + ".lock");
+      backend::joinPath(directory, (baseName.front() == '.' ? baseName : "." + baseName) + ".lock");
   if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
     problem_ = "mkdir " + directory + ": " + std::strerror(errno);
     return;

@@ -315,6 +315,78 @@ bool windowManagerRuns() {
          std::string::npos;
 }
 
+TEST_F(NoteWindows, ANoteStoredOffScreenIsShownOnScreenAndOthersStayPut) {
+  writeData(
+      R"({"notes":[{"uuid":"far00000","properties":{"position":[5000,4000],"size":[300,200]}},)"
+      R"({"uuid":"near0000","properties":{"position":[100,100],"size":[300,200]}}]})");
+  std::istringstream root(runCommand({"xdpyinfo"}));
+  int width = 0;
+  int height = 0;
+  for (std::string line; std::getline(root, line);) {
+    if (line.find("dimensions:") != std::string::npos) {
+      std::sscanf(line.c_str(), " dimensions: %dx%d", &width, &height);
+    }
+  }
+  ASSERT_GT(width, 300);
+  auto quillora = start();
+  Geometry far;
+  Geometry near;
+  ASSERT_TRUE(waitUntil([&] {
+    far = geometryOf(windowTitled(*quillora, "far00000"));
+    near = geometryOf(windowTitled(*quillora, "near0000"));
+    return far.x == width - 300 && far.y == height - 200 && near.x == 100;
+  })) << far.x
+      << "," << far.y << " on " << width << "x" << height;
+  EXPECT_EQ(near.y, 100);
+  const json notes = stopAndRead(*quillora)["notes"];
+  EXPECT_EQ(notes[0]["properties"]["position"], json({width - 300.0, height - 200.0}));
+  EXPECT_EQ(notes[1]["properties"]["position"], json({100.0, 100.0}));
+}
+
+TEST_F(NoteWindows, AClickOnTheDragStripDoesNotHoldBackTheNextSave) {
+  writeData(R"({"notes":[{"uuid":"clicked0","properties":{"position":[100,100],"size":[350,250]}},)"
+            R"({"uuid":"other000","properties":{"position":[600,100],"size":[350,250]}}]})");
+  auto quillora = start();
+  const std::string clicked = windowTitled(*quillora, "clicked0");
+  const std::string other = windowTitled(*quillora, "other000");
+  ASSERT_FALSE(clicked.empty());
+  ASSERT_FALSE(other.empty());
+  ASSERT_TRUE(waitUntil([&] { return geometryOf(clicked).x == 100; }));
+  focus(clicked);
+  // Press and release on the top drag area, without moving.
+  xdotool({"mousemove", "260", "115"});
+  xdotool({"click", "1"});
+  focus(clicked);
+  xdotool({"type", "--delay", "10", "after the click"});
+  focus(other);
+  EXPECT_TRUE(
+      waitUntil([&] { return readData()["notes"][0]["body"] == "after the click"; }, 3000ms))
+      << "the focus change did not save: " << readFile(dataPath());
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(NoteWindows, AltF4UnderAWindowManagerHidesTheNoteAndKeepsIt) {
+  if (!windowManagerRuns()) GTEST_SKIP() << "Alt+F4 belongs to a window manager";
+  writeData(R"({"notes":[{"uuid":"closed00","properties":{"position":[100,100],"size":[350,250]}},)"
+            R"({"uuid":"other000","properties":{"position":[600,100],"size":[350,250]}}]})");
+  auto quillora = start();
+  ASSERT_EQ(waitForNotes(*quillora, 2).size(), 2u);
+  const std::string closed = windowTitled(*quillora, "closed00");
+  xdotool({"windowactivate", "--sync", closed});
+  xdotool({"type", "--delay", "10", "not lost"});
+  keys({"alt+F4"});
+  ASSERT_EQ(waitForNotes(*quillora, 1).size(), 1u) << "Alt+F4 did not close the window";
+  EXPECT_TRUE(findWindow(quillora->pid(), "Dirira Divad - closed00").empty());
+  EXPECT_TRUE(running(*quillora));
+  const json notes = stopAndRead(*quillora)["notes"];
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]["uuid"], "closed00");
+  EXPECT_EQ(notes[0]["body"], "not lost");
+  EXPECT_EQ(notes[0]["properties"]["hidden"], true);
+  EXPECT_EQ(notes[0]["properties"]["position"], json({100.0, 100.0}));
+}
+
 TEST_F(NoteWindows, ContextMenuMovesTheNoteToAnotherCategory) {
   writeData(
       R"({"categories":{"a":{"name":"Alpha","bgcolor_hsv":[0.6,0.8,1.0]},)"

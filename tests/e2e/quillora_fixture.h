@@ -52,6 +52,14 @@ inline std::string findWindow(pid_t pid, const std::string& title) {
   return ids.substr(0, ids.find('\n'));
 }
 
+// Presses `key` in `window` as a user at the keyboard does, only when that window is there and
+// has the focus: a key meant for one dialog must never answer the next one.
+inline bool pressIn(const std::string& window, const std::string& key) {
+  if (!runCommandWithStatus({"xdotool", "windowfocus", "--sync", window}).succeeded) return false;
+  if (xdotool({"getwindowfocus"}) != window) return false;
+  return runCommandWithStatus({"xdotool", "key", key}).succeeded;
+}
+
 // Answers a file dialog of the program as a user at the keyboard does: opens its location
 // entry, types the path and presses Return, again until the dialog has gone or asks a question
 // of its own (the chooser accepts only once it has checked the typed folder). False when no
@@ -73,11 +81,10 @@ inline bool chooseInFileDialog(const ChildProcess& process, const std::string& t
   };
   return waitUntil([&] {
     if (answered()) return true;
-    xdotool({"windowfocus", "--sync", dialog});
-    xdotool({"key", "Return"});
-    // Give this Return its chance before pressing again, so that a question it raised is
-    // never answered by the next one.
-    return waitUntil(answered, 500ms);
+    pressIn(dialog, "Return");
+    // Give this Return its chance before pressing again: a slow first run takes its time to
+    // close the chooser, and what it opens next must not get the next Return.
+    return waitUntil(answered, 3000ms);
   });
 }
 

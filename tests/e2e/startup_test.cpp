@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "e2e/quillora_fixture.h"
 #include "quillora/backend/json_reader.h"
 
@@ -66,6 +68,86 @@ TEST_F(StartupTest, TerminateKeepsAnExistingFileAsItWasAndItsPermissions) {
   struct stat info {};
   stat(dataPath().c_str(), &info);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(StartupTest, NotesArePrivateOnDiskAndAnExistingModeIsKept) {
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  const auto modeOf = [](const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(modeOf(dataPath()), 0600u);
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(modeOf(dataPath()), 0600u);
+
+  chmod(dataPath().c_str(), 0640);
+  auto again = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*again); }));
+  again->sendSignal(SIGTERM);
+  ASSERT_EQ(again->waitForExit(), 0);
+  EXPECT_EQ(modeOf(dataPath()), 0640u);
+}
+
+TEST_F(StartupTest, TemporaryFilesOfInterruptedSavesAreRemovedAtStart) {
+  ASSERT_EQ(mkdir(home.file(".config").c_str(), 0700), 0);
+  writeFile(dataPath(), R"({"notes":[{"uuid":"n1","body":"kept"}]})");
+  const std::vector<std::string> others = {"quillora.unreadable-20240101-120000",
+                                           ".quillora.tmp-notmine", "notes.txt"};
+  for (const auto& name : others) writeFile(home.file(".config/" + name), "someone else's");
+  writeFile(home.file(".config/.quillora.tmp-a1b2c3d4e5"), R"({"notes":[)");
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  EXPECT_FALSE(fileExists(home.file(".config/.quillora.tmp-a1b2c3d4e5")));
+  for (const auto& name : others) EXPECT_TRUE(fileExists(home.file(".config/" + name))) << name;
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData(dataPath())["notes"][0]["body"], "kept");
+}
+
+TEST_F(StartupTest, ASecondLaunchOnTheSameFileShowsTheNotesOfTheFirstAndLeaves) {
+  ASSERT_EQ(mkdir(home.file(".config").c_str(), 0700), 0);
+  writeFile(dataPath(), R"({"notes":[{"uuid":"shown000"},)"
+                        R"({"uuid":"hidden00","properties":{"hidden":true}}]})");
+  const auto visibleNotes = [](const ChildProcess& process) {
+    std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                    std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
+    int count = 0;
+    for (std::string id; ids >> id;) ++count;
+    return count;
+  };
+  auto first = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*first) && visibleNotes(*first) == 1; }));
+
+  TempDir secondOutput;
+  ChildProcess second({QUILLORA_BINARY, "-debug"},
+                      {{"HOME", home.path()}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}},
+                      secondOutput.path());
+  ASSERT_EQ(second.waitForExit(), 0);
+  EXPECT_NE(
+      second.standardOutput().find("Quillora is already running with the data file " + dataPath()),
+      std::string::npos)
+      << second.standardOutput();
+  EXPECT_EQ(second.standardError().find("Save:"), std::string::npos) << second.standardError();
+  // The first one showed all its notes, the hidden one too.
+  EXPECT_TRUE(waitUntil([&] { return visibleNotes(*first) == 2; }));
+  EXPECT_TRUE(running(*first));
+
+  // The development file is another file: that launch runs beside it.
+  auto development = start({"-d"});
+  ASSERT_TRUE(waitUntil([&] { return running(*development); }));
+  development->sendSignal(SIGTERM);
+  EXPECT_EQ(development->waitForExit(), 0);
+
+  // A crash leaves nothing behind that would keep the next start out.
+  first->sendSignal(SIGKILL);
+  EXPECT_EQ(first->waitForExit(), 128 + SIGKILL);
+  auto after = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*after); }));
+  after->sendSignal(SIGTERM);
+  EXPECT_EQ(after->waitForExit(), 0);
 }
 
 TEST_F(StartupTest, ASecondSignalDuringShutdownDoesNotPreventTheFinalSave) {

@@ -119,14 +119,25 @@ TEST_F(NoteWindowTest, HiddenNoteKeepsItsStoredGeometryInTheDataFile) {
   EXPECT_EQ(extracted["properties"]["locked"], false);
 }
 
-TEST_F(NoteWindowTest, ClosingTheWindowDeletesTheNoteWithoutAsking) {
-  load(R"({"notes":[{"uuid":"keep"},{"uuid":"gone"}]})");
-  gtk_window_close(set.Notes[1]->GUI->WinMain->gobj());
-  ASSERT_TRUE(pumpUntil([&] { return set.Notes.size() == 1; }));
-  EXPECT_EQ(set.Notes[0]->UUID, "keep");
+TEST_F(NoteWindowTest, AClosingRequestFromOutsideHidesTheNoteAndNeverDeletesIt) {
+  load(R"({"notes":[{"uuid":"keep"},{"uuid":"closed","body":"still here",)"
+       R"("properties":{"position":[300,200]}}]})");
+  backend::Note& closed = *set.Notes[1];
+  closed.GUI->BBody->set_text("typed before the close");
+  gtk_window_close(closed.GUI->WinMain->gobj());
+  ASSERT_TRUE(pumpUntil([&] { return !closed.hasShownWindow(); }));
+  pumpFor(std::chrono::milliseconds(50));
+  ASSERT_EQ(set.Notes.size(), 2u);
+  EXPECT_TRUE(closed.IsHidden());
+  ASSERT_TRUE(closed.GUI && closed.GUI->WinMain) << "the window is kept, as Hide keeps it";
   json written = savedNotes(set.DataFile);
-  ASSERT_EQ(written.size(), 1u);
-  EXPECT_EQ(written[0]["uuid"], "keep");
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1]["body"], "typed before the close");
+  EXPECT_EQ(written[1]["properties"]["position"], json({300, 200}));
+  // Back where it was with Show All.
+  set.ShowAll();
+  ASSERT_TRUE(pumpUntil([&] { return closed.hasShownWindow() && revealed(); }));
+  EXPECT_EQ(position(*closed.GUI), (gui::IntPair{300, 200}));
 }
 
 TEST_F(NoteWindowTest, NewNoteButtonGivesTheNewNoteThisNotesCategory) {

@@ -111,7 +111,7 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline)
 std::string ChildProcess::standardOutput() const { return readFile(stdoutPath_); }
 std::string ChildProcess::standardError() const { return readFile(stderrPath_); }
 
-std::string runCommand(const std::vector<std::string>& argv) {
+CommandResult runCommandWithStatus(const std::vector<std::string>& argv) {
   // A tool that waits for a person (xwininfo without a window picks one by click) must not
   // stall the suite.
   std::vector<std::string> bounded = {"timeout", "20"};
@@ -123,11 +123,16 @@ std::string runCommand(const std::vector<std::string>& argv) {
   gint status = 0;
   if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output,
                     nullptr, &status, nullptr)) {
-    return "";
+    return {};
   }
-  std::string text = output != nullptr ? output : "";
+  CommandResult result{g_spawn_check_wait_status(status, nullptr) != FALSE,
+                       output != nullptr ? output : ""};
   g_free(output);
-  return text;
+  return result;
+}
+
+std::string runCommand(const std::vector<std::string>& argv) {
+  return runCommandWithStatus(argv).output;
 }
 
 }  // namespace quillora::testing

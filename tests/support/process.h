@@ -50,4 +50,11 @@ class ChildProcess {
 // failure).
 std::string runCommand(const std::vector<std::string>& argv);
 
+// The same, also telling whether the command ended with status 0.
+struct CommandResult {
+  bool succeeded = false;
+  std::string output;
+};
+CommandResult runCommandWithStatus(const std::vector<std::string>& argv);
+
 }  // namespace quillora::testing
