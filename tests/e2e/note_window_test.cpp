@@ -54,6 +54,41 @@ std::vector<std::string> pixelsOf(const std::string& window, const std::string& 
   return pixels;
 }
 
+// Counts the replacements of one file in a folder, as the atomic save makes them.
+class DataFileWrites {
+ public:
+  DataFileWrites(const std::string& folder, std::string name)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
+  }
+  DataFileWrites(const DataFileWrites&) = delete;
+  DataFileWrites& operator=(const DataFileWrites&) = delete;
+  ~DataFileWrites() { close(fd_); }
+
+  // The replacements since the last call.
+  int count() {
+    int writes = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        auto* event = reinterpret_cast<inotify_event*>(p);
+        if (event->len > 0 && std::string(event->name) == name_) ++writes;
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return writes;
+  }
+
+  // Waits until a second goes by without a write (ten seconds at most).
+  bool waitForQuiet() {
+    return waitUntil([&] { return !waitUntil([&] { return count() > 0; }, 1000ms); }, 10000ms);
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
 class NoteWindows : public QuilloraRun {
  protected:
   void writeData(const std::string& text) {
@@ -231,25 +266,8 @@ TEST_F(NoteWindows, TypedTextIsSavedWhenTheNoteLosesFocus) {
 TEST_F(NoteWindows, DraggingWritesTheDataFileOnceAfterTheDragEnds) {
   writeData(
       R"({"notes":[{"uuid":"dragged0","properties":{"position":[100,100],"size":[350,250]}}]})");
-  const int watcher = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watcher, 0);
-  inotify_add_watch(watcher, home.file(".config").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
-  // The data file's replacements since the last call.
-  const auto newWrites = [&] {
-    int writes = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = read(watcher, buffer, sizeof buffer)) > 0;) {
-      for (char* p = buffer; p < buffer + n;) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        if ((event->mask & IN_MOVED_TO) && event->len > 0 &&
-            std::string(event->name) == "quillora") {
-          ++writes;
-        }
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return writes;
-  };
+  DataFileWrites writes(home.file(".config"), "quillora");
+  const auto newWrites = [&] { return writes.count(); };
   auto quillora = start();
   const std::string window = windowTitled(*quillora, "dragged0");
   ASSERT_FALSE(window.empty());
@@ -265,14 +283,13 @@ TEST_F(NoteWindows, DraggingWritesTheDataFileOnceAfterTheDragEnds) {
   }
   xdotool({"mouseup", "1"});
   const auto released = std::chrono::steady_clock::now();
-  int writes = 0;
-  ASSERT_TRUE(waitUntil([&] { return (writes += newWrites()) >= 1; }, 5000ms));
+  int seen = 0;
+  ASSERT_TRUE(waitUntil([&] { return (seen += newWrites()) >= 1; }, 5000ms));
   const auto firstWrite = std::chrono::steady_clock::now();
-  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(seen, 1);
   EXPECT_GE(firstWrite - released, 400ms) << "the write waits for the pause after the drag";
-  EXPECT_FALSE(waitUntil([&] { return (writes += newWrites()) > 1; }, 1500ms))
+  EXPECT_FALSE(waitUntil([&] { return (seen += newWrites()) > 1; }, 1500ms))
       << "a drag writes the data file once";
-  close(watcher);
 
   const json position = readData()["notes"][0]["properties"]["position"];
   EXPECT_EQ(position, json({300.0, 220.0}));
@@ -346,6 +363,7 @@ TEST_F(NoteWindows, ANoteStoredOffScreenIsShownOnScreenAndOthersStayPut) {
 TEST_F(NoteWindows, AClickOnTheDragStripDoesNotHoldBackTheNextSave) {
   writeData(R"({"notes":[{"uuid":"clicked0","properties":{"position":[100,100],"size":[350,250]}},)"
             R"({"uuid":"other000","properties":{"position":[600,100],"size":[350,250]}}]})");
+  DataFileWrites writes(home.file(".config"), "quillora");
   auto quillora = start();
   const std::string clicked = windowTitled(*quillora, "clicked0");
   const std::string other = windowTitled(*quillora, "other000");
@@ -356,6 +374,9 @@ TEST_F(NoteWindows, AClickOnTheDragStripDoesNotHoldBackTheNextSave) {
   // Press and release on the top drag area, without moving.
   xdotool({"mousemove", "260", "115"});
   xdotool({"click", "1"});
+  // Whatever the click and the start-up write has been written; from here on only the focus
+  // change can write the text.
+  ASSERT_TRUE(writes.waitForQuiet());
   focus(clicked);
   xdotool({"type", "--delay", "10", "after the click"});
   focus(other);

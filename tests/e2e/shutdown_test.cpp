@@ -51,7 +51,9 @@ TEST_F(TrayTest, LockAllReachesNotesHiddenAfterBeingShown) {
   click(labels::kLockAll);
   click(labels::kQuit);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  for (const auto& note : readData()["notes"]) {
+  const json hidden = readData()["notes"];
+  ASSERT_EQ(hidden.size(), 2u);
+  for (const auto& note : hidden) {
     EXPECT_EQ(note["properties"]["hidden"], true) << note["uuid"];
     EXPECT_EQ(note["properties"]["locked"], true) << note["uuid"];
   }
@@ -62,7 +64,9 @@ TEST_F(TrayTest, LockAllReachesNotesHiddenAfterBeingShown) {
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*again) == 2; }));
   click(labels::kQuit);
   ASSERT_EQ(again->waitForExit(), 0);
-  for (const auto& note : readData()["notes"]) {
+  const json shown = readData()["notes"];
+  ASSERT_EQ(shown.size(), 2u);
+  for (const auto& note : shown) {
     EXPECT_EQ(note["properties"]["locked"], true) << note["uuid"];
   }
 }
