@@ -29,25 +29,8 @@ Glib::RefPtr<Gdk::Pixbuf> scaled(const Glib::RefPtr<Gdk::Pixbuf>& picture, doubl
 
 // The builder of the dialogs file and the named dialog, or none (with the message printed).
 std::pair<Glib::RefPtr<Gtk::Builder>, Gtk::Dialog*> loadDialog(const char* id) {
-  Glib::RefPtr<Gtk::Builder> builder;
-  auto embedded = resources::GetEmbeddedUI("GlobalDialogs.ui");
-  try {
-    if (embedded) {
-      builder = Gtk::Builder::create_from_string(embedded.value());
-    }
-  } catch (const Glib::Error& error) {
-    std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
-    return {};
-  }
-  if (!embedded) {
-    try {
-      builder =
-          Gtk::Builder::create_from_file(backend::joinPath(gui::getBasePath(), "GlobalDialogs.ui"));
-    } catch (const Glib::Error& error) {
-      std::printf("Error loading UI file: %s\n", error.what().c_str());
-      return {};
-    }
-  }
+  Glib::RefPtr<Gtk::Builder> builder = gui::loadBuilder("GlobalDialogs.ui");
+  if (!builder) return {};
   auto dialog = gui::getObject<Gtk::Dialog>(builder, id);
   if (!dialog) {
     std::printf("Error getting %s: %s\n", id, dialog.error().message().c_str());

@@ -9,6 +9,7 @@
 #include "main/command_line.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note_set.h"
+#include "quillora/settings/settings_dialog.h"
 
 namespace quillora::app {
 
@@ -73,6 +74,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks {
   void installFallbackIcon();
 
   bool quitting_ = false;
+  // The open Settings dialogs; each goes once it has answered.
+  std::vector<std::unique_ptr<settings::SettingsDialog>> settingsDialogs_;
   // The temporary folder holding the icon now shown; removed when it is replaced and at exit.
   std::string iconDirectory_;
 };

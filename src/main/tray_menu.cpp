@@ -91,7 +91,14 @@ void IndicatorStickyNotes::RefreshNoteListSubmenu() {
 }
 
 void IndicatorStickyNotes::ShowSettings() {
-  // The Settings dialog opens here; the set is saved right after it has been opened.
+  auto dialog = settings::NewSettingsDialog(*NoteSet, [this](settings::SettingsDialog& closed) {
+    // Its own handler is still running: the dialog goes when the main loop is next idle.
+    Glib::signal_idle().connect_once([this, gone = &closed] {
+      std::erase_if(settingsDialogs_, [gone](const auto& open) { return open.get() == gone; });
+    });
+  });
+  if (dialog) settingsDialogs_.push_back(std::move(dialog));
+  // Opening the dialog may have repaired stored colours.
   NoteSet->Save();
 }
 

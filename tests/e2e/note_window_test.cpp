@@ -8,36 +8,13 @@
 #include <sstream>
 
 #include "e2e/quillora_fixture.h"
+#include "e2e/window_geometry.h"
 #include "quillora/backend/json_reader.h"
 
 namespace quillora::testing {
 namespace {
 
 using nlohmann::json;
-
-struct Geometry {
-  int x = -1;
-  int y = -1;
-  int width = -1;
-  int height = -1;
-};
-
-Geometry geometryOf(const std::string& window) {
-  Geometry g;
-  if (window.empty()) return g;
-  std::istringstream info(runCommand({"xwininfo", "-id", window}));
-  std::string line;
-  while (std::getline(info, line)) {
-    const auto value = [&](const char* label, int& out) {
-      if (line.find(label) != std::string::npos) out = std::stoi(line.substr(line.find(':') + 1));
-    };
-    value("Absolute upper-left X:", g.x);
-    value("Absolute upper-left Y:", g.y);
-    value("Width:", g.width);
-    value("Height:", g.height);
-  }
-  return g;
-}
 
 // The colours of a window's pixels, as "#RRGGBB", one per pixel in reading order.
 std::vector<std::string> pixelsOf(const std::string& window, const std::string& crop) {
@@ -319,13 +296,6 @@ TEST_F(NoteWindows, NoteShowsItsCategoryColours) {
 
 namespace quillora::testing {
 namespace {
-
-// Opens the note's context menu with its menu button, as a mouse user does.
-void openContextMenu(const std::string& window) {
-  const Geometry g = geometryOf(window);
-  xdotool({"mousemove", std::to_string(g.x + g.width - 55), std::to_string(g.y + 16)});
-  xdotool({"click", "1"});
-}
 
 bool windowManagerRuns() {
   return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=

@@ -17,15 +17,17 @@ class QuilloraRun : public ::testing::Test {
   std::unique_ptr<ChildProcess> start(const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv = {QUILLORA_BINARY};
     argv.insert(argv.end(), options.begin(), options.end());
-    return std::make_unique<ChildProcess>(
-        argv,
-        std::map<std::string, std::string>{{"HOME", home.path()},
-                                           {"XDG_SESSION_TYPE", ""},
-                                           {"WAYLAND_DISPLAY", ""},
-                                           {"GDK_BACKEND", "x11"},
-                                           {"NO_AT_BRIDGE", "1"}},
-        output.path());
+    std::map<std::string, std::string> environment{{"HOME", home.path()},
+                                                   {"XDG_SESSION_TYPE", ""},
+                                                   {"WAYLAND_DISPLAY", ""},
+                                                   {"GDK_BACKEND", "x11"},
+                                                   {"NO_AT_BRIDGE", "1"}};
+    for (const auto& [key, value] : extraEnvironment) environment[key] = value;
+    return std::make_unique<ChildProcess>(argv, environment, output.path());
   }
+
+  // Set before start(): overrides of the program's environment (an empty value removes).
+  std::map<std::string, std::string> extraEnvironment;
 
   // The program has reached its main loop once it catches SIGTERM itself.
   static bool running(const ChildProcess& process) { return process.catchesSignal(15); }

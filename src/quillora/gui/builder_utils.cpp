@@ -1,6 +1,11 @@
 #include "quillora/gui/builder_utils.h"
 
+#include <cstdio>
 #include <vector>
+
+#include "quillora/backend/path_rules.h"
+#include "quillora/gui/base_path.h"
+#include "quillora/gui/resource_lookup.h"
 
 namespace quillora::gui {
 
@@ -31,6 +36,26 @@ std::string removePixbufProperties(const std::string& text) {
     out += kept[i];
   }
   return out;
+}
+
+Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures) {
+  const ResourceGetter* getter = resourceGetter();
+  auto text = getter != nullptr ? getter->GetEmbeddedUI(name) : Expected<std::string>(Error(""));
+  if (text) {
+    try {
+      return Gtk::Builder::create_from_string(
+          withoutIconPictures ? removePixbufProperties(text.value()) : text.value());
+    } catch (const Glib::Error& error) {
+      std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
+      return {};
+    }
+  }
+  try {
+    return Gtk::Builder::create_from_file(backend::joinPath(getBasePath(), name));
+  } catch (const Glib::Error& error) {
+    std::printf("Error loading UI file: %s\n", error.what().c_str());
+    return {};
+  }
 }
 
 }  // namespace quillora::gui

@@ -14,6 +14,12 @@ namespace quillora::gui {
 // builder does not look for files that are not there (the icons are set in code).
 std::string removePixbufProperties(const std::string& text);
 
+// A builder for the interface description `name`: the built-in text first, else the file of
+// that name under the base path. Empty when it cannot be built; the reason is printed on
+// standard output as one line. With `withoutIconPictures` the pictures naming icon files are
+// dropped first (their icons are set in code).
+Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures = false);
+
 // The builder's object with that id, as the requested type; the builder keeps owning it.
 template <typename T>
 Expected<T*> getObject(const Glib::RefPtr<Gtk::Builder>& builder, const std::string& id) {

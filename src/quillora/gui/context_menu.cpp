@@ -6,6 +6,7 @@
 #include <gtkmm/radiomenuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include "quillora/backend/category_order.h"
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/gui/context_menu_labels.h"
@@ -52,15 +53,6 @@ bool readAlwaysOnTop(const json& properties, const std::string& note) {
   QLOG_DEBUG("AlwaysOnTop: unknown property type", {"note", note}, {"type", value.type_name()},
              {"value", value});
   return false;
-}
-
-// The name a category is sorted by: its "name" when that is non-empty text.
-std::string sortName(const json& category) {
-  const auto name = category.find("name");
-  if (name != category.end() && name->is_string() && !name->get_ref<const std::string&>().empty()) {
-    return name->get<std::string>();
-  }
-  return labels::kNewCategory;
 }
 
 // The label of a category's item: its "name" when that is text, even empty.
@@ -116,16 +108,11 @@ void StickyNote::PopulateMenu() {
   Menu->append(*heading);
   heading->show();
 
-  std::vector<std::pair<std::string, std::string>> categories;  // sort name, id
-  for (const auto& [id, category] : NoteSet->Categories.items()) {
-    categories.emplace_back(sortName(category), id);
-  }
-  std::sort(categories.begin(), categories.end());
   // The handlers come after the group has its initial state: GTK activates items while a group
   // settles, and that must not move the note to another category.
   Gtk::RadioMenuItem::Group group;
   std::vector<std::pair<Gtk::RadioMenuItem*, std::string>> items;
-  for (const auto& [name, id] : categories) {
+  for (const std::string& id : backend::sortedCategoryIds(NoteSet->Categories)) {
     auto* item = Gtk::make_managed<Gtk::RadioMenuItem>(group, itemLabel(NoteSet->Categories[id]));
     if (id == Note->Category) item->set_active(true);
     Menu->append(*item);

@@ -58,22 +58,8 @@ std::unique_ptr<StickyNote> StickyNote::create(backend::Note& note) {
 std::string StickyNote::shortId() const { return backend::shortIdOf(Note->UUID); }
 
 bool StickyNote::loadInterface() {
-  auto text = getEmbeddedUI("StickyNotes.ui");
-  if (text) {
-    try {
-      Builder = Gtk::Builder::create_from_string(removePixbufProperties(text.value()));
-    } catch (const Glib::Error& error) {
-      std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
-      return false;
-    }
-  } else {
-    try {
-      Builder = Gtk::Builder::create_from_file(backend::joinPath(Path, "StickyNotes.ui"));
-    } catch (const Glib::Error& error) {
-      std::printf("Error loading UI file: %s\n", error.what().c_str());
-      return false;
-    }
-  }
+  Builder = loadBuilder("StickyNotes.ui", true);
+  if (!Builder) return false;
   auto window = getObject<Gtk::Window>(Builder, "MainWindow");
   if (!window) {
     std::printf("Error getting MainWindow: %s\n", window.error().message().c_str());

@@ -1,0 +1,123 @@
+// The Icons page of the Settings dialog: the icon set of the note buttons and its preview.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+
+#include "quillora/backend/data_file.h"
+#include "quillora/backend/note_set.h"
+#include "quillora/backend/path_rules.h"
+#include "quillora/backend/property_shapes.h"
+#include "quillora/gui/base_path.h"
+#include "quillora/gui/builder_utils.h"
+#include "quillora/gui/pixbuf_utils.h"
+#include "quillora/gui/resource_lookup.h"
+#include "quillora/gui/sticky_note.h"
+#include "quillora/settings/icon_sets.h"
+#include "quillora/settings/settings_dialog.h"
+
+namespace quillora::settings {
+namespace {
+
+constexpr int kPreviewSize = 32;
+constexpr int kCaptionWidth = 80;
+constexpr std::array<std::pair<const char*, const char*>, 6> kPreviewIcons = {
+    {{"add", "Add"},
+     {"close", "Close"},
+     {"lock", "Lock"},
+     {"unlock", "Unlock"},
+     {"menu", "Menu"},
+     {"resizer", "Resizer"}}};
+
+bool fileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// An icon of a set as the preview shows it: from the icon folder on disk, else built in; empty
+// when neither has it.
+Glib::RefPtr<Gdk::Pixbuf> previewIcon(const std::string& set, const std::string& icon) {
+  const std::string onDisk =
+      backend::joinPath(gui::getBasePath(), "assets/Icons/" + set + "/" + icon + ".svg");
+  Glib::RefPtr<Gdk::Pixbuf> picture;
+  if (fileExists(onDisk)) {
+    if (auto bytes = backend::readWholeFile(onDisk)) picture = gui::pixbufFromBytes(bytes.value());
+  } else if (const gui::ResourceGetter* getter = gui::resourceGetter()) {
+    if (auto bytes = getter->GetEmbeddedIcon(set + "/" + icon + ".svg")) {
+      picture = gui::pixbufFromBytes(bytes.value());
+    }
+  }
+  if (!picture) return picture;
+  auto scaled = gui::scalePixbufToSize(picture, kPreviewSize, kPreviewSize);
+  return scaled ? scaled : picture;
+}
+
+}  // namespace
+
+void SettingsDialog::setupIconSetSelection() {
+  auto combo = gui::getObject<Gtk::ComboBox>(Builder, "cbIconSet");
+  if (!combo) return;
+  CbIconSet = combo.value();
+  std::vector<std::string> names = discoverIconSets();
+  if (names.empty()) names.push_back("default");
+
+  IconSetListStore = Gtk::ListStore::create(iconSetColumns_);
+  CbIconSet->set_model(IconSetListStore);
+  CbIconSet->pack_start(iconSetColumns_.name, true);
+  for (const std::string& name : names) (*IconSetListStore->append())[iconSetColumns_.name] = name;
+  if (auto accessible = CbIconSet->get_accessible()) accessible->set_name("Icon set");
+
+  const std::string* stored = backend::textMember(NoteSet->Properties, "icon_set");
+  const bool known = stored != nullptr && !stored->empty() &&
+                     std::find(names.begin(), names.end(), *stored) != names.end();
+  const std::string current = known ? *stored : "default";
+  const auto active = std::find(names.begin(), names.end(), current);
+  if (active != names.end()) CbIconSet->set_active(static_cast<int>(active - names.begin()));
+  // Connected only now, so that choosing the current set above is not taken for a change.
+  CbIconSet->signal_changed().connect(sigc::mem_fun(*this, &SettingsDialog::OnIconSetChanged));
+}
+
+void SettingsDialog::OnIconSetChanged() {
+  const auto active = CbIconSet->get_active();
+  if (!active) return;
+  const Glib::ustring name = (*active)[iconSetColumns_.name];
+  if (name.empty()) return;
+  NoteSet->Properties["icon_set"] = name.raw();
+  NoteSet->Save();
+  forEachNoteWindow([](gui::StickyNote& window) { window.ReloadIcons(); });
+  updateIconPreview();
+}
+
+void SettingsDialog::updateIconPreview() {
+  if (GridIconPreview == nullptr) return;
+  for (Gtk::Widget* child : GridIconPreview->get_children()) GridIconPreview->remove(*child);
+  if (CbIconSet == nullptr) return;
+  const auto active = CbIconSet->get_active();
+  if (!active) return;
+  const std::string set = Glib::ustring((*active)[iconSetColumns_.name]).raw();
+  if (set.empty()) return;
+  for (std::size_t i = 0; i < kPreviewIcons.size(); ++i) {
+    const auto& [icon, caption] = kPreviewIcons[i];
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 5);
+    auto* label = Gtk::make_managed<Gtk::Label>(caption);
+    label->set_size_request(kCaptionWidth, -1);
+    label->set_halign(Gtk::ALIGN_CENTER);
+    auto* image = Gtk::make_managed<Gtk::Image>();
+    image->set_size_request(kPreviewSize, kPreviewSize);
+    if (auto picture = previewIcon(set, icon)) image->set(picture);
+    if (auto accessible = image->get_accessible()) {
+      accessible->set_name(std::string(caption) + " icon of " + set);
+    }
+    box->pack_start(*image, false, false, 0);
+    box->pack_start(*label, false, false, 0);
+    box->set_halign(Gtk::ALIGN_CENTER);
+    GridIconPreview->attach(*box, static_cast<int>(i % 3), static_cast<int>(i / 3), 1, 1);
+    box->show_all();
+  }
+  GridIconPreview->show_all();
+}
+
+}  // namespace quillora::settings

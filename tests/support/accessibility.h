@@ -1,0 +1,48 @@
+#pragma once
+
+#include <gio/gio.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace quillora::testing {
+
+// Another program's widgets as a screen reader sees them: objects on the accessibility bus,
+// reached with plain method calls (AT-SPI), so that nothing but the answer is waited for.
+class Accessible {
+ public:
+  Accessible() = default;
+
+  explicit operator bool() const { return bus_ != nullptr; }
+  std::string name() const;
+  std::string roleName() const;
+
+  // The application of process `pid` once it is on the bus; empty when it never came.
+  static Accessible application(pid_t pid);
+
+  // The first object below this one (depth first) with that name; empty when there is none.
+  Accessible find(const std::string& name) const;
+  // The same, waiting for it to appear.
+  Accessible waitFor(const std::string& name) const;
+
+  // Replaces the text of an editable text, as typing would.
+  bool setText(const std::string& text) const;
+  // Selects the child at `index` (a combo box's item, for example).
+  bool select(int index) const;
+  // Runs the named action ("click" for a button).
+  bool act(const std::string& action) const;
+
+ private:
+  Accessible(std::shared_ptr<GDBusConnection> bus, std::string sender, std::string path);
+  // A method call on this object; empty on any failure.
+  GVariant* call(const char* interface, const char* method, GVariant* parameters,
+                 const char* replyType) const;
+  Accessible findBelow(const std::string& name, int depth) const;
+
+  std::shared_ptr<GDBusConnection> bus_;
+  std::string sender_;
+  std::string path_;
+};
+
+}  // namespace quillora::testing
