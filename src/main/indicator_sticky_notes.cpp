@@ -31,11 +31,6 @@ IndicatorStickyNotes::IndicatorStickyNotes(const Args& arguments, const std::str
 std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& args,
                                                                    const std::string& dataFile) {
   std::unique_ptr<IndicatorStickyNotes> app(new IndicatorStickyNotes(args, dataFile));
-  // Writes that a crash interrupted left their temporary files; this process alone writes the
-  // data file now.
-  if (const int removed = backend::removeLeftoverTemporaryFiles(app->NoteSet->expandedDataFile())) {
-    QLOG_DEBUG("Open: removed temporary files of interrupted saves", {"count", removed});
-  }
   app->openDataFile();
   for (const auto& note : app->NoteSet->Notes) note->Show();
   app->createIndicator();

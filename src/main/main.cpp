@@ -9,6 +9,7 @@
 #include "main/indicator_sticky_notes.h"
 #include "main/signal_waiter.h"
 #include "main/single_instance.h"
+#include "quillora/backend/data_file.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/info/logger.h"
@@ -42,19 +43,23 @@ int main(int argc, char** argv) {
   if (commandLine.args.Debug) info::SetLogLevel(info::LogLevel::Debug);
 
   const std::string dataFile = app::dataFileFor(commandLine.args);
-  const app::InstanceLock lock(
-      backend::expandDataFilePath(dataFile, backend::homeFromEnvironment()));
-  switch (lock.outcome()) {
-    case app::InstanceLock::Outcome::HeldElsewhere:
-      // The running process has the notes: it shows them, and this one leaves the file alone.
-      app::askRunningInstanceToShowAll(lock.busName());
+  const std::string dataPath =
+      backend::expandDataFilePath(dataFile, backend::homeFromEnvironment());
+  app::InstanceLock lock(dataPath);
+  if (lock.outcome() == app::InstanceLock::Outcome::HeldElsewhere) {
+    // The running process has the notes: it shows them, and this one leaves the file alone.
+    // One that could not be reached may have been ending, and its lock with it.
+    if (app::askRunningInstanceToShowAll(lock.busName()) || !lock.retry()) {
       std::printf("Quillora is already running with the data file %s\n", lock.dataFile().c_str());
       return 0;
-    case app::InstanceLock::Outcome::Unavailable:
-      QLOG_DEBUG("main: running without the one-process guard", {"problem", lock.problem()});
-      break;
-    case app::InstanceLock::Outcome::Acquired:
-      break;
+    }
+  }
+  if (lock.outcome() == app::InstanceLock::Outcome::Unavailable) {
+    std::fprintf(stderr, "quillora: cannot make sure that no other Quillora uses %s (%s)\n",
+                 dataPath.c_str(), lock.problem().c_str());
+  } else if (const int removed = backend::removeLeftoverTemporaryFiles(dataPath)) {
+    // Only the holder of the lock writes the data file: what is left is from a crash.
+    QLOG_DEBUG("main: removed temporary files of interrupted saves", {"count", removed});
   }
 
   auto application = app::IndicatorStickyNotes::create(commandLine.args, dataFile);

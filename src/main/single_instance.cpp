@@ -53,29 +53,42 @@ InstanceLock::InstanceLock(const std::string& dataFilePath) {
   }
   dataFile_ = resolved.value();
   const std::string directory = backend::dirName(dataFile_);
-  const std::string baseName = dataFile_.substr(dataFile_.rfind('/') + 1);
-  if (baseName.empty()) {
+  const std::string name = backend::baseName(dataFile_);
+  if (name.empty()) {
     problem_ = "no file name in " + dataFile_;
     return;
   }
   const std::string lockPath =
-      backend::joinPath(directory, (baseName.front() == '.' ? baseName : "." + baseName) + ".lock");
+      backend::joinPath(directory, (name.front() == '.' ? name : "." + name) + ".lock");
   if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
     problem_ = "mkdir " + directory + ": " + std::strerror(errno);
     return;
   }
   fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A lock file left by another user (one run with sudo) can still be locked through reading.
+  if (fd_ < 0 && errno == EACCES) fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     problem_ = "open " + lockPath + ": " + std::strerror(errno);
     return;
   }
+  lockPath_ = lockPath;
+  tryLock();
+}
+
+void InstanceLock::tryLock() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
     outcome_ = Outcome::Acquired;
   } else if (errno == EWOULDBLOCK) {
     outcome_ = Outcome::HeldElsewhere;
   } else {
-    problem_ = "lock " + lockPath + ": " + std::strerror(errno);
+    outcome_ = Outcome::Unavailable;
+    problem_ = "lock " + lockPath_ + ": " + std::strerror(errno);
   }
+}
+
+bool InstanceLock::retry() {
+  if (outcome_ == Outcome::HeldElsewhere) tryLock();
+  return outcome_ == Outcome::Acquired;
 }
 
 InstanceLock::~InstanceLock() {

@@ -33,9 +33,15 @@ class InstanceLock {
   const std::string& problem() const { return problem_; }
   // The session-bus name under which the holder answers.
   std::string busName() const;
+  // Tries again for a lock that was held elsewhere (its holder may have been ending); true
+  // when it is this process's now.
+  bool retry();
 
  private:
+  void tryLock();
+
   int fd_ = -1;
+  std::string lockPath_;
   Outcome outcome_ = Outcome::Unavailable;
   std::string dataFile_;
   std::string problem_;

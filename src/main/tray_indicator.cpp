@@ -81,7 +81,7 @@ std::string IndicatorStickyNotes::getIndicatorIconPath() {
 }
 
 void IndicatorStickyNotes::installIconFile(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') + 1);
+  std::string name = backend::baseName(path);
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(0, dot);
   const std::string directory = backend::dirName(path);
   trackIconDirectory(directory, "");

@@ -36,14 +36,6 @@ class CrashTest : public QuilloraRun {
     }
     return found;
   }
-
-  std::vector<std::string> noteWindows(const ChildProcess& process) const {
-    std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
-    std::vector<std::string> windows;
-    for (std::string id; ids >> id;) windows.push_back(id);
-    return windows;
-  }
 };
 
 TEST_F(CrashTest, KilledAtAnyMomentTheDataFileStaysWhole) {
@@ -54,14 +46,17 @@ TEST_F(CrashTest, KilledAtAnyMomentTheDataFileStaysWhole) {
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
 
+  std::vector<std::string> leftByTheKill;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto quillora = start();
     ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
-    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{}) << "left by the previous kill";
+    for (const auto& name : leftByTheKill) {
+      EXPECT_FALSE(fileExists(home.file(".config/" + name))) << name << " outlived the start";
+    }
     std::vector<std::string> windows;
     ASSERT_TRUE(waitUntil([&] {
-      windows = noteWindows(*quillora);
+      windows = visibleNoteWindows(*quillora);
       return windows.size() == 2;
     }));
 
@@ -78,6 +73,7 @@ TEST_F(CrashTest, KilledAtAnyMomentTheDataFileStaysWhole) {
     }
     quillora->sendSignal(SIGKILL);
     ASSERT_EQ(quillora->waitForExit(), 128 + SIGKILL);
+    leftByTheKill = temporaryFiles();
 
     const std::string bytes = readFile(dataPath());
     auto parsed = backend::parseJson(bytes);

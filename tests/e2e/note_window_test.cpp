@@ -77,12 +77,7 @@ class NoteWindows : public QuilloraRun {
   std::vector<std::string> waitForNotes(const ChildProcess& process, std::size_t count) {
     std::vector<std::string> windows;
     waitUntil([&] {
-      windows.clear();
-      std::istringstream ids(
-          xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(process.pid()),
-                   "--name", "^Dirira Divad - "}));
-      std::string id;
-      while (ids >> id) windows.push_back(id);
+      windows = visibleNoteWindows(process);
       return windows.size() == count;
     });
     return windows;
@@ -108,11 +103,6 @@ class NoteWindows : public QuilloraRun {
     process.sendSignal(SIGTERM);
     EXPECT_EQ(process.waitForExit(), 0);
     return backend::parseJson(readFile(dataPath())).value();
-  }
-
-  json readData() const {
-    auto parsed = backend::parseJson(readFile(dataPath()));
-    return parsed.ok() ? parsed.value() : json();
   }
 };
 
@@ -297,11 +287,6 @@ TEST_F(NoteWindows, NoteShowsItsCategoryColours) {
 namespace quillora::testing {
 namespace {
 
-bool windowManagerRuns() {
-  return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-         std::string::npos;
-}
-
 TEST_F(NoteWindows, ANoteStoredOffScreenIsShownOnScreenAndOthersStayPut) {
   writeData(
       R"({"notes":[{"uuid":"far00000","properties":{"position":[5000,4000],"size":[300,200]}},)"
@@ -340,19 +325,33 @@ TEST_F(NoteWindows, AClickOnTheDragStripDoesNotHoldBackTheNextSave) {
   ASSERT_FALSE(clicked.empty());
   ASSERT_FALSE(other.empty());
   ASSERT_TRUE(waitUntil([&] { return geometryOf(clicked).x == 100; }));
-  focus(clicked);
+  const bool windowManager = windowManagerRuns();
+  const auto giveFocus = [&](const std::string& window) {
+    xdotool({windowManager ? "windowactivate" : "windowfocus", "--sync", window});
+  };
+  giveFocus(clicked);
   // Press and release on the top drag area, without moving.
   xdotool({"mousemove", "260", "115"});
-  xdotool({"click", "1"});
-  // Whatever the click and the start-up write has been written; from here on only the focus
-  // change can write the text.
+  xdotool({"mousedown", "1"});
+  xdotool({"mouseup", "1"});
+  // Whatever the click and the start-up wrote has been written; from here on only leaving the
+  // note can write the text.
   ASSERT_TRUE(writes.waitForQuiet());
-  focus(clicked);
+  giveFocus(clicked);
   xdotool({"type", "--delay", "10", "after the click"});
-  focus(other);
-  EXPECT_TRUE(
-      waitUntil([&] { return readData()["notes"][0]["body"] == "after the click"; }, 3000ms))
-      << "the focus change did not save: " << readFile(dataPath());
+  const auto saved = [&] { return readData()["notes"][0]["body"] == "after the click"; };
+  if (windowManager) {
+    // The user leaves with a press on the other note, whose button is still down when the
+    // focus goes.
+    xdotool({"mousemove", "775", "225"});
+    xdotool({"mousedown", "1"});
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == other; }));
+    EXPECT_TRUE(waitUntil(saved, 3000ms)) << "the press did not save: " << readFile(dataPath());
+    xdotool({"mouseup", "1"});
+  } else {
+    giveFocus(other);
+    EXPECT_TRUE(waitUntil(saved, 3000ms)) << "the focus change did not save";
+  }
   quillora->sendSignal(SIGTERM);
   EXPECT_EQ(quillora->waitForExit(), 0);
 }

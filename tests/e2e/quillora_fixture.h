@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "quillora/backend/json_reader.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -34,6 +36,14 @@ class QuilloraRun : public ::testing::Test {
 
   std::string dataPath() const { return home.file(".config/quillora"); }
 
+  // The data file's content, or null when it cannot be read as JSON.
+  nlohmann::json readData() const { return readJson(dataPath()); }
+
+  static nlohmann::json readJson(const std::string& path) {
+    auto parsed = backend::parseJson(readFile(path));
+    return parsed.ok() ? parsed.value() : nlohmann::json();
+  }
+
   TempDir home;
   TempDir output;
 };
@@ -45,6 +55,21 @@ inline std::string xdotool(const std::vector<std::string>& arguments) {
   std::string out = runCommand(argv);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// Whether a window manager runs on the display.
+inline bool windowManagerRuns() {
+  return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
+         std::string::npos;
+}
+
+// The visible note windows of the program.
+inline std::vector<std::string> visibleNoteWindows(const ChildProcess& process) {
+  std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
+                                  std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
+  std::vector<std::string> windows;
+  for (std::string id; ids >> id;) windows.push_back(id);
+  return windows;
 }
 
 // The first visible window of the given process whose title matches, or empty.
@@ -75,8 +100,9 @@ inline bool chooseInFileDialog(const ChildProcess& process, const std::string& t
       })) {
     return false;
   }
-  xdotool({"windowfocus", "--sync", dialog});
-  xdotool({"key", "ctrl+l", "ctrl+a"});
+  // Every key goes to the dialog only while it has the focus.
+  if (!pressIn(dialog, "ctrl+l") || !pressIn(dialog, "ctrl+a")) return false;
+  if (xdotool({"getwindowfocus"}) != dialog) return false;
   xdotool({"type", "--delay", "5", path});
   const auto answered = [&] {
     return findWindow(process.pid(), title).empty() || !findWindow(process.pid(), "").empty();

@@ -13,25 +13,19 @@ namespace {
 
 using nlohmann::json;
 
-json readData(const std::string& path) {
-  auto parsed = backend::parseJson(readFile(path));
-  EXPECT_TRUE(parsed.ok()) << path;
-  return parsed.ok() ? parsed.value() : json();
-}
-
 using StartupTest = QuilloraRun;
 
 TEST_F(StartupTest, FirstStartWritesDefaultCategoriesThenTheNoteOnTerminate) {
   auto quillora = start();
   ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
-  json first = readData(dataPath());
+  json first = readJson(dataPath());
   ASSERT_EQ(first["categories"].size(), 4u);
   const std::string defaultId = first["properties"]["default_cat"];
   EXPECT_EQ(first["categories"][defaultId]["name"], "Work");
 
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  json saved = readData(dataPath());
+  json saved = readJson(dataPath());
   ASSERT_EQ(saved["notes"].size(), 1u);
   EXPECT_EQ(saved["notes"][0]["cat"], defaultId);
   EXPECT_EQ(saved["notes"][0]["body"], "");
@@ -46,7 +40,7 @@ TEST_F(StartupTest, DevelopmentOptionUsesOnlyTheDebugDataFile) {
   ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
   quillora->sendSignal(SIGINT);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  EXPECT_EQ(readData(home.file(".quillora-debug"))["notes"].size(), 1u);
+  EXPECT_EQ(readJson(home.file(".quillora-debug"))["notes"].size(), 1u);
   EXPECT_FALSE(fileExists(dataPath()));
   EXPECT_FALSE(fileExists(home.file(".config")));
 }
@@ -104,7 +98,7 @@ TEST_F(StartupTest, TemporaryFilesOfInterruptedSavesAreRemovedAtStart) {
   for (const auto& name : others) EXPECT_TRUE(fileExists(home.file(".config/" + name))) << name;
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  EXPECT_EQ(readData(dataPath())["notes"][0]["body"], "kept");
+  EXPECT_EQ(readJson(dataPath())["notes"][0]["body"], "kept");
 }
 
 TEST_F(StartupTest, ASecondLaunchOnTheSameFileShowsTheNotesOfTheFirstAndLeaves) {
@@ -112,11 +106,7 @@ TEST_F(StartupTest, ASecondLaunchOnTheSameFileShowsTheNotesOfTheFirstAndLeaves) 
   writeFile(dataPath(), R"({"notes":[{"uuid":"shown000"},)"
                         R"({"uuid":"hidden00","properties":{"hidden":true}}]})");
   const auto visibleNotes = [](const ChildProcess& process) {
-    std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
-    int count = 0;
-    for (std::string id; ids >> id;) ++count;
-    return count;
+    return visibleNoteWindows(process).size();
   };
   auto first = start();
   ASSERT_TRUE(waitUntil([&] { return running(*first) && visibleNotes(*first) == 1; }));
@@ -157,7 +147,7 @@ TEST_F(StartupTest, ASecondSignalDuringShutdownDoesNotPreventTheFinalSave) {
   quillora->sendSignal(SIGINT);
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  EXPECT_EQ(readData(home.file(".quillora-debug"))["notes"].size(), 1u);
+  EXPECT_EQ(readJson(home.file(".quillora-debug"))["notes"].size(), 1u);
 }
 
 TEST_F(StartupTest, DebugOptionWritesRecordsToStandardError) {

@@ -73,17 +73,8 @@ class TrayTest : public QuilloraRun {
     ASSERT_TRUE(tray_->click(item.id)) << label;
   }
 
-  std::size_t visibleNotes(const ChildProcess& process) {
-    std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
-                                    std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
-    std::size_t count = 0;
-    for (std::string id; ids >> id;) ++count;
-    return count;
-  }
-
-  json readData() const {
-    auto parsed = backend::parseJson(readFile(dataPath()));
-    return parsed.ok() ? parsed.value() : json();
+  static std::size_t visibleNotes(const ChildProcess& process) {
+    return visibleNoteWindows(process).size();
   }
 
   TempDir watcherOutput_;

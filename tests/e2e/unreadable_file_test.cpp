@@ -2,6 +2,7 @@
 // "Export Data" dialog, and the unreadable file kept aside whatever the answer.
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "e2e/quillora_fixture.h"
@@ -87,6 +88,56 @@ TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
   EXPECT_NE(
       quillora->standardError().find("msg=\"Open: kept the unreadable data file\" path=" + kept[0]),
       std::string::npos);
+}
+
+// A system that will not move the file aside (renameat2 refused, as by an older kernel or a
+// sandbox): the bytes are copied aside instead, or, when they cannot be, nothing is written
+// over them.
+class UnmovableFileTest : public UnreadableFileTest {
+ protected:
+  void SetUp() override {
+    UnreadableFileTest::SetUp();
+    extraEnvironment["LD_PRELOAD"] = REFUSE_RENAME_LIBRARY;
+    // A sanitized program checks that its runtime comes first; here it cannot.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    extraEnvironment["ASAN_OPTIONS"] =
+        std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+  }
+
+  // Starts the program and answers the question about the unreadable file with Cancel.
+  std::unique_ptr<ChildProcess> startAndDecline() {
+    auto quillora = start();
+    const std::string question = waitForWindow(*quillora, "");
+    EXPECT_FALSE(question.empty()) << "the question about the unreadable file did not appear";
+    typeInto(question, {"Escape"});
+    return quillora;
+  }
+};
+
+TEST_F(UnmovableFileTest, AFileThatCannotBeMovedIsCopiedAsideBeforeTheFreshStart) {
+  auto quillora = startAndDecline();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && freshDataFileWritten(); }));
+  const auto kept = keptCopies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFile(kept[0]), unreadable);
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(UnmovableFileTest, AFileThatCannotBeKeptIsNeverWrittenOver) {
+  // A folder where the data file should be: unreadable, and no bytes to copy.
+  std::filesystem::remove(dataPath());
+  std::filesystem::create_directory(dataPath());
+  writeFile(dataPath() + "/inside", "kept as it is");
+  auto quillora = startAndDecline();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_NE(quillora->standardError().find("could not be read, nor kept aside"), std::string::npos)
+      << quillora->standardError();
+  EXPECT_TRUE(std::filesystem::is_directory(dataPath()));
+  EXPECT_EQ(readFile(dataPath() + "/inside"), "kept as it is");
+  EXPECT_TRUE(keptCopies().empty());
 }
 
 }  // namespace

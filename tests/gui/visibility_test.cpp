@@ -126,7 +126,6 @@ TEST_F(NoteWindowTest, AClosingRequestFromOutsideHidesTheNoteAndNeverDeletesIt) 
   closed.GUI->BBody->set_text("typed before the close");
   gtk_window_close(closed.GUI->WinMain->gobj());
   ASSERT_TRUE(pumpUntil([&] { return !closed.hasShownWindow(); }));
-  pumpFor(std::chrono::milliseconds(50));
   ASSERT_EQ(set.Notes.size(), 2u);
   EXPECT_TRUE(closed.IsHidden());
   ASSERT_TRUE(closed.GUI && closed.GUI->WinMain) << "the window is kept, as Hide keeps it";

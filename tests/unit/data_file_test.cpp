@@ -147,6 +147,8 @@ class LinkedDataFile : public ::testing::Test {
     link("mnt/notes/fresh", "dangling");
     link("loop2", "loop1");
     link("loop1", "loop2");
+    link("missing/../mnt/notes/q", "through-missing");
+    link("mnt/notes/q/../q", "through-file");
   }
   void link(const std::string& target, const std::string& at) {
     std::filesystem::create_symlink(target, real_ + "/" + at);
@@ -181,12 +183,18 @@ TEST_F(LinkedDataFile, ReadingSavingAndKeepingAllReachTheFileTheKernelOpens) {
   EXPECT_EQ(readFile(kept.value()), "saved");
 }
 
-TEST_F(LinkedDataFile, ALoopIsAnErrorAndNothingIsWritten) {
-  const std::string loop = real_ + "/loop1";
-  EXPECT_FALSE(resolveSymlinks(loop).ok());
-  EXPECT_TRUE(writeFileAtomically(loop, "x"));
-  EXPECT_FALSE(keepUnreadableFile(loop).ok());
-  EXPECT_TRUE(std::filesystem::is_symlink(loop));
+// What the kernel refuses to open is not saved to either: the next start would not read it.
+TEST_F(LinkedDataFile, PathsTheKernelRefusesAreErrorsAndNothingIsWritten) {
+  for (const char* link : {"loop1", "through-missing", "through-file"}) {
+    const std::string path = real_ + "/" + link;
+    EXPECT_FALSE(resolveSymlinks(path).ok()) << link;
+    EXPECT_FALSE(readWholeFile(path).ok()) << link;
+    EXPECT_TRUE(writeFileAtomically(path, "x")) << link;
+    EXPECT_FALSE(keepUnreadableFile(path).ok()) << link;
+    EXPECT_TRUE(std::filesystem::is_symlink(path)) << link;
+  }
+  EXPECT_EQ(readFile(real_ + "/mnt/notes/q"), "the real notes");
+  EXPECT_FALSE(fileExists(real_ + "/mnt/q"));
 }
 
 TEST(AtomicWrite, CreatesMissingDirectories) {

@@ -23,7 +23,7 @@ constexpr char kSuffixChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kSuffixLength = 10;
 constexpr mode_t kPrivateMode = 0600;
 
-std::string temporaryPrefix(const std::string& baseName) { return "." + baseName + ".tmp-"; }
+std::string temporaryPrefix(const std::string& dataName) { return "." + dataName + ".tmp-"; }
 
 std::string randomSuffix() {
   static thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -33,8 +33,6 @@ std::string randomSuffix() {
   }
   return suffix;
 }
-
-std::string baseNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 struct DirectoryCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -59,8 +57,8 @@ Expected<std::string> readWholeFile(const std::string& path) {
   return content;
 }
 
-bool isTemporaryFileName(const std::string& name, const std::string& baseName) {
-  const std::string prefix = temporaryPrefix(baseName);
+bool isTemporaryFileName(const std::string& name, const std::string& dataName) {
+  const std::string prefix = temporaryPrefix(dataName);
   if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }
@@ -86,9 +84,9 @@ Status writeFileAtomically(const std::string& path, const std::string& content) 
 
   std::string tempPath;
   int rawFd = -1;
-  const std::string baseName = baseNameOf(target);
+  const std::string name = baseName(target);
   for (int attempt = 0; attempt < 16 && rawFd < 0; ++attempt) {
-    tempPath = joinPath(directory, temporaryPrefix(baseName) + randomSuffix());
+    tempPath = joinPath(directory, temporaryPrefix(name) + randomSuffix());
     rawFd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrivateMode);
     if (rawFd < 0 && errno != EEXIST) return systemError("create", tempPath, errno);
   }
@@ -103,7 +101,11 @@ Status writeFileAtomically(const std::string& path, const std::string& content) 
 
   // The mode is settled before the notes are in the file, so they are never more readable
   // than the file they replace.
-  if (::fchmod(fd.get(), finalMode) != 0) return fail("chmod", errno);
+  // (A file system without modes may refuse chmod: it is asked only when something changes.)
+  struct stat created {};
+  const bool modeDiffers =
+      ::fstat(fd.get(), &created) != 0 || (created.st_mode & 07777) != finalMode;
+  if (modeDiffers && ::fchmod(fd.get(), finalMode) != 0) return fail("chmod", errno);
   if (!writeAll(fd.get(), content)) return fail("write", errno);
   if (::fsync(fd.get()) != 0) return fail("fsync", errno);
   if (fd.close() != 0) return fail("close", errno);
@@ -119,13 +121,13 @@ int removeLeftoverTemporaryFiles(const std::string& path) {
   auto resolved = resolveSymlinks(path);
   if (!resolved) return 0;
   const std::string directory = dirName(resolved.value());
-  const std::string baseName = baseNameOf(resolved.value());
+  const std::string dataName = baseName(resolved.value());
   std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(directory.c_str()));
   if (!dir) return 0;
   int removed = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
-    if (!isTemporaryFileName(name, baseName)) continue;
+    if (!isTemporaryFileName(name, dataName)) continue;
     const std::string leftover = joinPath(directory, name);
     struct stat info {};
     if (::lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;

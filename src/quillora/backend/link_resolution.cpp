@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -63,15 +64,19 @@ Expected<std::string> resolveSymlinks(const std::string& path) {
     struct stat info {};
     if (::lstat(candidate.c_str(), &info) != 0) {
       if (errno != ENOENT) return systemError("resolve", path, errno);
-      // Not there (yet): what is left is taken as written.
+      // Not there (yet): the folders to come will be made, but nothing climbs out of them.
       std::string rest = candidate;
       while (!pending.empty()) {
-        rest += "/" + pending.back();
+        if (pending.back() == "..") return systemError("resolve", path, ENOENT);
+        if (pending.back() != ".") rest += "/" + pending.back();
         pending.pop_back();
       }
-      return cleanPath(rest);
+      return rest;
     }
     if (!S_ISLNK(info.st_mode)) {
+      const bool more = std::any_of(pending.begin(), pending.end(),
+                                    [](const std::string& e) { return e != "."; });
+      if (more && !S_ISDIR(info.st_mode)) return systemError("resolve", path, ENOTDIR);
       resolved = candidate;
       continue;
     }

@@ -48,6 +48,8 @@ std::string dirName(const std::string& path) {
   return clean.substr(0, slash);
 }
 
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 std::string expandDataFilePath(const std::string& path, const std::optional<std::string>& home) {
   if (path.empty() || path.front() != '~') return path;
   const std::string rest = path.size() > 2 ? path.substr(2) : "";

@@ -15,6 +15,9 @@ std::string joinPath(const std::string& a, const std::string& b);
 // The directory part of a cleaned path ("." when there is none).
 std::string dirName(const std::string& path);
 
+// The last element of a path: everything after its last separator.
+std::string baseName(const std::string& path);
+
 // Expands a data file path: a leading "~" becomes the home directory (the remainder after "~/"
 // is joined to it); without a known home the remainder is relative to the working directory.
 std::string expandDataFilePath(const std::string& path, const std::optional<std::string>& home);

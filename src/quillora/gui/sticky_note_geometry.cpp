@@ -108,7 +108,8 @@ void StickyNote::Show() {
     WinMain->resize(std::max((*size)[0], 1), std::max((*size)[1], 1));
     LastKnownSize = *size;
   }
-  restore = placeOnScreen(restore);
+  // A window left where it is keeps its place; one that is placed is placed within reach.
+  if (!visible || found) restore = placeOnScreen(restore);
   const bool moveNeeded = !visible || (found && restore != saved);
 
   if (!moveNeeded) {
@@ -285,17 +286,19 @@ bool StickyNote::onResize(GdkEventButton* event) {
 
 bool StickyNote::dragInProgress() {
   if (!dragStarted_) return false;
-  // The pointer's buttons as the window system has them now: grabs do not hide them.
+  // The pointer as the window system has it now (grabs do not hide it): a drag of this window
+  // holds button 1 with the pointer on the window; a press elsewhere is the user leaving.
   Gdk::ModifierType buttons{};
+  int x = -1;
+  int y = -1;
   auto window = WinMain ? WinMain->get_window() : Glib::RefPtr<Gdk::Window>();
   auto seat = window ? window->get_display()->get_default_seat() : Glib::RefPtr<Gdk::Seat>();
   auto pointer = seat ? seat->get_pointer() : Glib::RefPtr<Gdk::Device>();
-  if (pointer) {
-    int x = 0;
-    int y = 0;
-    window->get_device_position(pointer, x, y, buttons);
-  }
-  if ((buttons & Gdk::BUTTON1_MASK) == Gdk::ModifierType(0)) dragStarted_ = false;
+  if (pointer) window->get_device_position(pointer, x, y, buttons);
+  constexpr int kEdge = 16;  // a resize drag holds the pointer at the window's edge
+  const bool onWindow = window && x >= -kEdge && y >= -kEdge && x < window->get_width() + kEdge &&
+                        y < window->get_height() + kEdge;
+  if ((buttons & Gdk::BUTTON1_MASK) == Gdk::ModifierType(0) || !onWindow) dragStarted_ = false;
   return dragStarted_;
 }
 
@@ -326,6 +329,8 @@ bool StickyNote::onConfigure(GdkEventConfigure*) {
 }
 
 bool StickyNote::onFocusIn(GdkEventFocus*) {
+  // The focus comes back when the window manager's drag grab ends: so does the drag.
+  dragStarted_ = false;
   if (saveWhenFocusReturns_) {
     saveWhenFocusReturns_ = false;
     scheduleDebouncedSave();
