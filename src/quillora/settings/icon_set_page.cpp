@@ -11,6 +11,7 @@
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/backend/property_shapes.h"
+#include "quillora/gui/accessible_name.h"
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/pixbuf_utils.h"
@@ -68,7 +69,7 @@ void SettingsDialog::setupIconSetSelection() {
   CbIconSet->set_model(IconSetListStore);
   CbIconSet->pack_start(iconSetColumns_.name, true);
   for (const std::string& name : names) (*IconSetListStore->append())[iconSetColumns_.name] = name;
-  if (auto accessible = CbIconSet->get_accessible()) accessible->set_name("Icon set");
+  gui::setAccessibleName(*CbIconSet, "Icon set");
 
   const std::string* stored = backend::textMember(NoteSet->Properties, "icon_set");
   const bool known = stored != nullptr && !stored->empty() &&
@@ -108,9 +109,7 @@ void SettingsDialog::updateIconPreview() {
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_size_request(kPreviewSize, kPreviewSize);
     if (auto picture = previewIcon(set, icon)) image->set(picture);
-    if (auto accessible = image->get_accessible()) {
-      accessible->set_name(std::string(caption) + " icon of " + set);
-    }
+    gui::setAccessibleName(*image, std::string(caption) + " icon of " + set);
     box->pack_start(*image, false, false, 0);
     box->pack_start(*label, false, false, 0);
     box->set_halign(Gtk::ALIGN_CENTER);

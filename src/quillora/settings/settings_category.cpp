@@ -4,6 +4,7 @@
 
 #include "quillora/backend/category_order.h"
 #include "quillora/backend/note_set.h"
+#include "quillora/gui/accessible_name.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/settings/colour_choice.h"
 #include "quillora/settings/settings_dialog.h"
@@ -19,10 +20,6 @@ Gdk::RGBA rgbaOf(const gui::Triple& rgb) {
   Gdk::RGBA colour;
   colour.set_rgba(rgb[0], rgb[1], rgb[2], 1.0);
   return colour;
-}
-
-void setAccessibleName(Gtk::Widget& widget, const std::string& name) {
-  if (auto accessible = widget.get_accessible()) accessible->set_name(name);
 }
 
 }  // namespace
@@ -116,12 +113,12 @@ void SettingsCategory::showStoredTextColour() {
 void SettingsCategory::nameAccessibly() {
   const std::string text = EName->get_text();
   const std::string name = text.empty() ? backend::kNewCategoryName : text;
-  setAccessibleName(*EName, name + ": name");
-  setAccessibleName(*CbBG, name + ": background colour");
-  setAccessibleName(*CbText, name + ": text colour");
-  setAccessibleName(*FbFont, name + ": font");
-  setAccessibleName(*BtnMakeDefault, name + ": make default");
-  setAccessibleName(*BtnDelete, name + ": delete");
+  gui::setAccessibleName(*EName, name + ": name");
+  gui::setAccessibleName(*CbBG, name + ": background colour");
+  gui::setAccessibleName(*CbText, name + ": text colour");
+  gui::setAccessibleName(*FbFont, name + ": font");
+  gui::setAccessibleName(*BtnMakeDefault, name + ": make default");
+  gui::setAccessibleName(*BtnDelete, name + ": delete");
 }
 
 void SettingsCategory::detach() {

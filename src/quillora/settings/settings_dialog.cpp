@@ -9,6 +9,7 @@
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/backend/uuid.h"
+#include "quillora/gui/accessible_name.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/sticky_note.h"
 
@@ -60,7 +61,15 @@ bool SettingsDialog::open() {
   if (auto ok = gui::getObject<Gtk::Button>(Builder, "bSettingsOK")) {
     ok.value()->signal_clicked().connect([this] { WSettings->response(Gtk::RESPONSE_OK); });
     // A stock button is named after its stock id, which a screen reader would read out.
-    if (auto accessible = ok.value()->get_accessible()) accessible->set_name("OK");
+    gui::setAccessibleName(*ok.value(), "OK");
+  }
+  // The containers that take the focus say what they hold.
+  for (const auto& [id, name] : {std::pair<const char*, const char*>{"nbSettings", "Settings"},
+                                 {"scrolledwindow1", "Categories"},
+                                 {"swIconPreview", "Icon preview"}}) {
+    if (auto widget = gui::getObject<Gtk::Widget>(Builder, id)) {
+      gui::setAccessibleName(*widget.value(), name);
+    }
   }
   WSettings->signal_response().connect(sigc::mem_fun(*this, &SettingsDialog::onResponse));
   WSettings->show_all();
