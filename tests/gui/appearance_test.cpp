@@ -6,20 +6,6 @@
 namespace quillora::testing {
 namespace {
 
-// The background colour the window's style context computes, as "#rrggbb".
-std::string backgroundOf(Gtk::Widget& widget) {
-  GdkRGBA* colour = nullptr;
-  GtkStyleContext* context = widget.get_style_context()->gobj();
-  gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &colour,
-                        nullptr);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(colour->red * 255 + 0.5),
-                static_cast<int>(colour->green * 255 + 0.5),
-                static_cast<int>(colour->blue * 255 + 0.5));
-  gdk_rgba_free(colour);
-  return text;
-}
-
 std::string fontOf(const gui::StickyNote& window) {
   auto tag = window.BBody->get_tag_table()->lookup("default-font");
   return tag ? tag->property_font().get_value().raw() : "";

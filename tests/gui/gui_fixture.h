@@ -35,6 +35,20 @@ inline void pumpFor(std::chrono::milliseconds span) {
   pumpUntil([] { return false; }, span);
 }
 
+// The background colour the window's style context computes, as "#rrggbb".
+inline std::string backgroundOf(Gtk::Widget& widget) {
+  GdkRGBA* colour = nullptr;
+  GtkStyleContext* context = widget.get_style_context()->gobj();
+  gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &colour,
+                        nullptr);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(colour->red * 255 + 0.5),
+                static_cast<int>(colour->green * 255 + 0.5),
+                static_cast<int>(colour->blue * 255 + 0.5));
+  gdk_rgba_free(colour);
+  return text;
+}
+
 // A note set with real windows, the built-in files and a data file in a fresh folder.
 class NoteWindowTest : public ::testing::Test {
  protected:

@@ -21,20 +21,6 @@ using nlohmann::json;
 using settings::SettingsCategory;
 using settings::SettingsDialog;
 
-// The background colour a note window shows, as "#rrggbb".
-std::string backgroundOf(Gtk::Widget& widget) {
-  GdkRGBA* colour = nullptr;
-  GtkStyleContext* context = widget.get_style_context()->gobj();
-  gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &colour,
-                        nullptr);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(colour->red * 255 + 0.5),
-                static_cast<int>(colour->green * 255 + 0.5),
-                static_cast<int>(colour->blue * 255 + 0.5));
-  gdk_rgba_free(colour);
-  return text;
-}
-
 std::string accessibleName(Gtk::Widget& widget) {
   return atk_object_get_name(widget.get_accessible()->gobj()) ?: "";
 }

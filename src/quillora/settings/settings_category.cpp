@@ -141,16 +141,18 @@ void SettingsCategory::OnENameChanged() {
 
 void SettingsCategory::OnUpdateBG() {
   const Gdk::RGBA picked = CbBG->get_rgba();
-  category()["bgcolor_hsv"] =
-      colourJson(backgroundFromPicked(picked.get_red(), picked.get_green(), picked.get_blue()));
-  NoteSet->Save();
-  SettingsDialog->forEachNoteWindow([](gui::StickyNote& window) { window.LoadCSS(); });
+  storeColour("bgcolor_hsv",
+              backgroundFromPicked(picked.get_red(), picked.get_green(), picked.get_blue()));
 }
 
 void SettingsCategory::OnUpdateTextColor() {
   const Gdk::RGBA picked = CbText->get_rgba();
-  category()["textcolor"] =
-      colourJson(textColourFromPicked(picked.get_red(), picked.get_green(), picked.get_blue()));
+  storeColour("textcolor",
+              textColourFromPicked(picked.get_red(), picked.get_green(), picked.get_blue()));
+}
+
+void SettingsCategory::storeColour(const char* key, const gui::Triple& colour) {
+  category()[key] = colourJson(colour);
   NoteSet->Save();
   SettingsDialog->forEachNoteWindow([](gui::StickyNote& window) { window.LoadCSS(); });
 }

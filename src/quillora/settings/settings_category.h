@@ -10,6 +10,8 @@
 #include <gtkmm/fontbutton.h>
 #include <nlohmann/json.hpp>
 
+#include "quillora/gui/colours.h"
+
 namespace quillora::backend {
 class NoteSet;
 }
@@ -57,6 +59,8 @@ class SettingsCategory {
   void makeWidgets();
   void showStoredBackground();
   void showStoredTextColour();
+  // Stores a picked colour, saves, and restyles every note window.
+  void storeColour(const char* key, const gui::Triple& colour);
   // Names every control after the category, so a screen reader tells the rows apart.
   void nameAccessibly();
 
