@@ -5,6 +5,7 @@
 
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <sigc++/trackable.h>
 
 #include "main/command_line.h"
 #include "quillora/backend/indicator_hooks.h"
@@ -14,7 +15,7 @@
 namespace quillora::app {
 
 // The application object: owns the note set for the whole run.
-class IndicatorStickyNotes final : public backend::IndicatorHooks {
+class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::trackable {
  public:
   // NewIndicatorStickyNotes: opens the data file (or starts a fresh set) and shows the notes.
   static std::unique_ptr<IndicatorStickyNotes> create(const Args& args,
@@ -72,6 +73,7 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks {
   void setAllLocked(bool locked);
   void installIconFile(const std::string& path);
   void installFallbackIcon();
+  void forgetSettingsDialog(settings::SettingsDialog* closed);
 
   bool quitting_ = false;
   // The open Settings dialogs; each goes once it has answered.

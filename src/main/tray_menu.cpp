@@ -9,6 +9,7 @@
 #include "main/running_dialogs.h"
 #include "main/tray_labels.h"
 #include "quillora/backend/property_shapes.h"
+#include "quillora/gui/container_utils.h"
 #include "quillora/gui/sticky_note.h"
 
 namespace quillora::app {
@@ -58,7 +59,7 @@ void IndicatorStickyNotes::createMenu() {
 }
 
 void IndicatorStickyNotes::populateNoteListSubmenu(Gtk::Menu& menu) {
-  for (Gtk::Widget* child : menu.get_children()) menu.remove(*child);
+  gui::destroyChildren(menu);
   if (NoteSet->Notes.empty()) {
     auto* empty = Gtk::make_managed<Gtk::MenuItem>("(no notes)");
     empty->set_sensitive(false);
@@ -93,13 +94,16 @@ void IndicatorStickyNotes::RefreshNoteListSubmenu() {
 void IndicatorStickyNotes::ShowSettings() {
   auto dialog = settings::NewSettingsDialog(*NoteSet, [this](settings::SettingsDialog& closed) {
     // Its own handler is still running: the dialog goes when the main loop is next idle.
-    Glib::signal_idle().connect_once([this, gone = &closed] {
-      std::erase_if(settingsDialogs_, [gone](const auto& open) { return open.get() == gone; });
-    });
+    Glib::signal_idle().connect_once(
+        sigc::bind(sigc::mem_fun(*this, &IndicatorStickyNotes::forgetSettingsDialog), &closed));
   });
   if (dialog) settingsDialogs_.push_back(std::move(dialog));
   // Opening the dialog may have repaired stored colours.
   NoteSet->Save();
+}
+
+void IndicatorStickyNotes::forgetSettingsDialog(settings::SettingsDialog* closed) {
+  std::erase_if(settingsDialogs_, [closed](const auto& open) { return open.get() == closed; });
 }
 
 void IndicatorStickyNotes::NewNote() { NoteSet->New(); }

@@ -27,13 +27,17 @@ class SettingsTest : public TrayTest {
     return Accessible::application(process.pid()).waitFor("Settings");
   }
 
-  // Renames `from` to `to` and picks the icon set at `set` of the list; true when the dialog
-  // shows both.
-  static bool renameAndChooseSet(const Accessible& dialog, const std::string& from,
-                                 const std::string& to, int set) {
-    const Accessible name = dialog.waitFor(from + ": name");
+  // Picks the icon set at `set` of the list (saved at once), then renames `from` to `to`
+  // (saved with the next save); true when the data file has the set and the dialog the name.
+  bool chooseSetAndRename(const Accessible& dialog, int set, const std::string& expectedSet,
+                          const std::string& from, const std::string& to) {
     const Accessible icons = dialog.waitFor("Icon set");
-    return name.setText(to) && icons.select(set) && dialog.waitFor(to + ": name");
+    if (!icons.select(set)) return false;
+    if (!waitUntil([&] { return readData()["properties"]["icon_set"] == expectedSet; })) {
+      return false;
+    }
+    const Accessible name = dialog.waitFor(from + ": name");
+    return name.setText(to) && dialog.waitFor(to + ": name");
   }
 };
 
@@ -43,14 +47,13 @@ TEST_F(SettingsTest, FromTheTrayARenameAndAnIconSetReachTheDataFile) {
   const Accessible dialog = settingsDialog(*quillora);
   ASSERT_TRUE(dialog) << "no Settings dialog on the accessibility bus";
   // The sets are listed default, set-1, set-2.
-  ASSERT_TRUE(renameAndChooseSet(dialog, "Work", "Office", 1));
+  ASSERT_TRUE(chooseSetAndRename(dialog, 1, "set-1", "Work", "Office"));
   EXPECT_EQ(dialog.waitFor("Office").roleName(), "label") << "the default category's name";
 
-  // The set is saved at once, the name with the next save.
-  ASSERT_TRUE(waitUntil([&] { return readData()["properties"]["icon_set"] == "set-1"; }));
-  const Accessible ok = dialog.find("OK");
-  ASSERT_TRUE(ok.act("click"));
+  // OK closes the dialog, which saves nothing by itself: the rename waits for the next save.
+  ASSERT_TRUE(dialog.find("OK").act("click"));
   ASSERT_TRUE(waitUntil([&] { return findWindow(quillora->pid(), "Settings").empty(); }));
+  EXPECT_EQ(readData()["categories"]["w"]["name"], "Work");
   click(labels::kQuit);
   ASSERT_EQ(quillora->waitForExit(), 0);
   const json data = readData();
@@ -71,11 +74,12 @@ TEST_F(SettingsTest, FromANotesMenuTheSameDialogOpens) {
   xdotool({"key", "--delay", "20", "Down", "Down", "Down", "Return"});
   const Accessible dialog = settingsDialog(*quillora);
   ASSERT_TRUE(dialog) << "no Settings dialog on the accessibility bus";
-  ASSERT_TRUE(renameAndChooseSet(dialog, "Personal", "Home", 2));
-  ASSERT_TRUE(waitUntil([&] { return readData()["properties"]["icon_set"] == "set-2"; }));
-  // Closing the dialog (Escape) answers it too; it saves nothing by itself.
-  ASSERT_TRUE(pressIn(findWindow(quillora->pid(), "Settings"), "Escape"));
+  ASSERT_TRUE(chooseSetAndRename(dialog, 2, "set-2", "Personal", "Home"));
+  // Answered, the dialog saves nothing by itself (the focus stays where it was, so the note
+  // does not save either).
+  ASSERT_TRUE(dialog.find("OK").act("click"));
   ASSERT_TRUE(waitUntil([&] { return findWindow(quillora->pid(), "Settings").empty(); }));
+  EXPECT_EQ(readData()["categories"]["p"]["name"], "Personal");
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
   const json data = readData();

@@ -5,7 +5,9 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/radiomenuitem.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/base_path.h"
@@ -39,24 +41,46 @@ void pick(Gtk::ColorButton& button, const char* colour) {
   g_signal_emit_by_name(button.gobj(), "color-set");
 }
 
-// Answers the next question dialog that comes up with `response`, from the main loop.
-sigc::connection answerNextQuestion(int response) {
-  return Glib::signal_timeout().connect(
-      [response] {
-        GList* toplevels = gtk_window_list_toplevels();
-        bool answered = false;
-        for (GList* entry = toplevels; entry != nullptr && !answered; entry = entry->next) {
-          if (GTK_IS_MESSAGE_DIALOG(entry->data) &&
-              gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
-            gtk_dialog_response(GTK_DIALOG(entry->data), response);
-            answered = true;
+// Answers the next question dialog that comes up, from the main loop, after `before` has run;
+// a question that never comes within ten seconds is a failure. Stops with the object.
+class QuestionAnswer {
+ public:
+  explicit QuestionAnswer(int response, std::function<void()> before = {})
+      : deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(10)) {
+    poll_ = Glib::signal_timeout().connect(
+        [this, response, before = std::move(before)] {
+          GtkWidget* question = visibleQuestion();
+          if (question == nullptr) {
+            if (std::chrono::steady_clock::now() < deadline_) return true;
+            ADD_FAILURE() << "no question came";
+            return false;
           }
-        }
-        g_list_free(toplevels);
-        return !answered;
-      },
-      10);
-}
+          if (before) before();
+          gtk_dialog_response(GTK_DIALOG(question), response);
+          return false;
+        },
+        10);
+  }
+  QuestionAnswer(const QuestionAnswer&) = delete;
+  QuestionAnswer& operator=(const QuestionAnswer&) = delete;
+  ~QuestionAnswer() { poll_.disconnect(); }
+
+ private:
+  static GtkWidget* visibleQuestion() {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* entry = toplevels; entry != nullptr && found == nullptr; entry = entry->next) {
+      if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
+        found = GTK_WIDGET(entry->data);
+      }
+    }
+    g_list_free(toplevels);
+    return found;
+  }
+
+  std::chrono::steady_clock::time_point deadline_;
+  sigc::connection poll_;
+};
 
 // Icon set folders under the base path for one test; they go with it.
 class DiskIconSets {
@@ -72,6 +96,8 @@ class DiskIconSets {
   }
   // A set folder holding the named icons, each a copy of the built-in default one.
   void add(const std::string& set, const std::vector<std::string>& icons) {
+    // A run that crashed may have left the folder behind.
+    std::filesystem::remove_all(folder_ + "/" + set);
     std::filesystem::create_directories(folder_ + "/" + set);
     made_.push_back(set);
     for (const auto& icon : icons) {
@@ -110,6 +136,18 @@ class SettingsTest : public NoteWindowTest {
       if (entry == nullptr) return names;
       names.push_back(entry->get_text());
     }
+  }
+
+  // Lets the windows' own first writes happen, then removes the data file: from here on, a file
+  // is written only by what the test does.
+  void forgetTheFile() {
+    EXPECT_TRUE(pumpUntil([&] {
+      for (const auto& note : set.Notes) {
+        if (note->GUI && note->GUI->saveTimeout.connected()) return false;
+      }
+      return true;
+    }));
+    std::remove(set.DataFile.c_str());
   }
 
   json saved() const {
@@ -160,13 +198,13 @@ TEST_F(SettingsTest, APickedBackgroundIsStoredAsHueSaturationValueAndNotesFollow
   for (const PickCase& c : {PickCase{"red", "#ff0000", json{0.0, 1.0, 1.0}, "#ff0000"},
                             PickCase{"white", "#ffffff", json{0.0, 0.0, 1.0}, "#ffffff"},
                             PickCase{"black", "#000000", json{0.0, 0.0, 0.0}, "#000000"}}) {
-    std::remove(set.DataFile.c_str());
+    forgetTheFile();
     pick(*tasks.CbBG, c.picked);
     EXPECT_EQ(set.Categories["t"]["bgcolor_hsv"], c.stored) << c.what;
     EXPECT_EQ(saved()["categories"]["t"]["bgcolor_hsv"], c.stored) << c.what << " is saved at once";
     EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*note.WinMain) == c.shown; })) << c.what;
   }
-  std::remove(set.DataFile.c_str());
+  forgetTheFile();
   pick(*tasks.CbText, "#00ff00");
   EXPECT_EQ(saved()["categories"]["t"]["textcolor"], (json{0.0, 1.0, 0.0}));
 }
@@ -174,7 +212,7 @@ TEST_F(SettingsTest, APickedBackgroundIsStoredAsHueSaturationValueAndNotesFollow
 TEST_F(SettingsTest, RenamingUpdatesTheDefaultLabelAndEveryNoteMenuWithoutSaving) {
   load(std::string("{") + kFourCategories + R"(,"notes":[{"uuid":"n1","cat":"p"},{"uuid":"n2"}]})");
   SettingsDialog& dialog = open();
-  std::remove(set.DataFile.c_str());
+  forgetTheFile();
   SettingsCategory& work = *dialog.Categories.at("w");
   work.EName->set_text("Office");
   EXPECT_EQ(dialog.LabelDefaultCategory->get_text(), "Office");
@@ -189,20 +227,70 @@ TEST_F(SettingsTest, RenamingUpdatesTheDefaultLabelAndEveryNoteMenuWithoutSaving
   EXPECT_EQ(rowNames(dialog), (std::vector<std::string>{"Ideas", "Personal", "Tasks", "Office"}));
 }
 
+TEST_F(SettingsTest, FontAndDefaultApplyAtOnceAndWaitForTheNextSave) {
+  load(std::string("{") + kFourCategories + R"(,"notes":[{"uuid":"n1","cat":"p"},{"uuid":"n2"}]})");
+  SettingsDialog& dialog = open();
+  forgetTheFile();
+  SettingsCategory& personal = *dialog.Categories.at("p");
+  personal.FbFont->set_font_name("Serif Bold 20");
+  g_signal_emit_by_name(personal.FbFont->gobj(), "font-set");
+  EXPECT_EQ(set.Categories["p"]["font"], "Serif Bold 20");
+  const auto fontOf = [](const gui::StickyNote& window) {
+    auto tag = window.BBody->get_tag_table()->lookup("default-font");
+    return tag ? tag->property_font().get_value().raw() : "";
+  };
+  EXPECT_EQ(fontOf(*set.Notes[0]->GUI), "Serif Bold 20");
+  EXPECT_EQ(fontOf(*set.Notes[1]->GUI), "Sans 12");
+
+  // The note without a category takes the default category's look.
+  gui::StickyNote& plain = *set.Notes[1]->GUI;
+  ASSERT_EQ(backgroundOf(*plain.WinMain), "#3284ff");
+  personal.BtnMakeDefault->clicked();
+  EXPECT_EQ(set.Properties["default_cat"], "p");
+  EXPECT_EQ(dialog.LabelDefaultCategory->get_text(), "Personal");
+  EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*plain.WinMain) == "#70ff4c"; }))
+      << backgroundOf(*plain.WinMain);
+  EXPECT_EQ(fontOf(plain), "Serif Bold 20");
+  EXPECT_FALSE(fileExists(set.DataFile)) << "neither saves by itself";
+}
+
+TEST_F(SettingsTest, ADialogAnsweredWhileItsQuestionWaitsDeletesNothing) {
+  load(std::string("{") + kFourCategories + R"(,"notes":[]})");
+  // Closed, and let go by its owner, while the question waits in its own loop.
+  SettingsDialog& dialog = open();
+  {
+    QuestionAnswer confirm(Gtk::RESPONSE_ACCEPT, [&] { dialogs.clear(); });
+    dialog.Categories.at("w")->BtnDelete->clicked();
+  }
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_TRUE(set.HasCategory("w"));
+  // Closed but not yet let go: its rows are no longer used either.
+  SettingsDialog& other = open();
+  {
+    QuestionAnswer confirm(Gtk::RESPONSE_ACCEPT,
+                           [&] { other.WSettings->response(Gtk::RESPONSE_OK); });
+    other.Categories.at("w")->BtnDelete->clicked();
+  }
+  EXPECT_TRUE(set.HasCategory("w"));
+  EXPECT_EQ(closed, 1);
+}
+
 TEST_F(SettingsTest, DeletingACategoryAsksAndTheNotesTurnToTheDefaultLook) {
   load(std::string("{") + kFourCategories + R"(,"notes":[{"uuid":"n1","cat":"w"}]})");
   SettingsDialog& dialog = open();
   gui::StickyNote& note = *set.Notes[0]->GUI;
   ASSERT_EQ(backgroundOf(*note.WinMain), "#3284ff");
-  std::remove(set.DataFile.c_str());
+  forgetTheFile();
   for (const int answer : {Gtk::RESPONSE_REJECT, Gtk::RESPONSE_DELETE_EVENT}) {
-    answerNextQuestion(answer);
+    QuestionAnswer cancel(answer);
     dialog.Categories.at("w")->BtnDelete->clicked();
     EXPECT_TRUE(set.HasCategory("w")) << "answered " << answer;
     EXPECT_EQ(rowNames(dialog).size(), 4u);
   }
-  answerNextQuestion(Gtk::RESPONSE_ACCEPT);
-  dialog.Categories.at("w")->BtnDelete->clicked();
+  {
+    QuestionAnswer confirm(Gtk::RESPONSE_ACCEPT);
+    dialog.Categories.at("w")->BtnDelete->clicked();
+  }
   EXPECT_FALSE(set.HasCategory("w"));
   EXPECT_EQ(rowNames(dialog), (std::vector<std::string>{"Ideas", "Personal", "Tasks"}));
   EXPECT_EQ(dialog.LabelDefaultCategory->get_text(), "New Category");
@@ -215,12 +303,17 @@ TEST_F(SettingsTest, DeletingACategoryAsksAndTheNotesTurnToTheDefaultLook) {
 TEST_F(SettingsTest, ANewCategoryComesLastAndTakesItsPlaceAfterARebuild) {
   load(std::string("{") + kFourCategories + R"(,"notes":[]})");
   SettingsDialog& dialog = open();
-  dialog.OnNewCategory();
+  Gtk::Button* add = nullptr;
+  dialog.Builder->get_widget("bAddCategory", add);
+  ASSERT_NE(add, nullptr);
+  add->clicked();
   EXPECT_EQ(rowNames(dialog),
             (std::vector<std::string>{"Ideas", "Personal", "Tasks", "Work", "New Category"}));
   EXPECT_EQ(saved()["categories"].size(), 5u) << "adding saves at once";
-  answerNextQuestion(Gtk::RESPONSE_ACCEPT);
-  dialog.Categories.at("t")->BtnDelete->clicked();
+  {
+    QuestionAnswer confirm(Gtk::RESPONSE_ACCEPT);
+    dialog.Categories.at("t")->BtnDelete->clicked();
+  }
   EXPECT_EQ(rowNames(dialog),
             (std::vector<std::string>{"Ideas", "New Category", "Personal", "Work"}));
 }
@@ -230,8 +323,10 @@ TEST_F(SettingsTest, SeveralDialogsWorkApartAndSurviveWhatTheOthersDelete) {
        R"(,"notes":[{"uuid":"n1","cat":"t"},{"uuid":"n2","cat":"t"}]})");
   SettingsDialog& first = open();
   SettingsDialog& second = open();
-  answerNextQuestion(Gtk::RESPONSE_ACCEPT);
-  first.Categories.at("t")->BtnDelete->clicked();
+  {
+    QuestionAnswer confirm(Gtk::RESPONSE_ACCEPT);
+    first.Categories.at("t")->BtnDelete->clicked();
+  }
   EXPECT_EQ(rowNames(second).size(), 4u) << "the other dialog is not updated";
   // The note goes, then the other dialog edits the category that was deleted.
   std::unique_ptr<backend::Note> removed = set.Notes[1]->Delete();
@@ -242,7 +337,7 @@ TEST_F(SettingsTest, SeveralDialogsWorkApartAndSurviveWhatTheOthersDelete) {
   EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*set.Notes[0]->GUI->WinMain) == "#ff0000"; }));
 
   // Closing a dialog saves nothing and lets only that one go.
-  std::remove(set.DataFile.c_str());
+  forgetTheFile();
   first.WSettings->response(Gtk::RESPONSE_DELETE_EVENT);
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(first.WSettings->get_visible());
@@ -310,18 +405,24 @@ std::string pixelsOf(const Gtk::Image& image) {
 
 TEST_F(SettingsTest, ChoosingASetSavesItAndEveryNoteTakesItsIcons) {
   load(R"({"properties":{"icon_set":"no such set"},"notes":[{"uuid":"n1"},{"uuid":"n2"}]})");
+  forgetTheFile();
   SettingsDialog& dialog = open();
   ASSERT_NE(dialog.CbIconSet, nullptr);
   EXPECT_EQ(dialog.CbIconSet->get_active_row_number(), 0) << "an unknown set reads as default";
+  // Showing the set in force is not a choice: nothing is stored or saved.
+  EXPECT_EQ(set.Properties["icon_set"], "no such set");
+  EXPECT_FALSE(fileExists(set.DataFile));
   std::vector<std::string> before;
   for (const auto& note : set.Notes) before.push_back(pixelsOf(*note->GUI->ImgAdd));
-
-  // Selecting the set that is active already changes nothing.
-  std::remove(set.DataFile.c_str());
-  dialog.CbIconSet->set_active(0);
-  EXPECT_FALSE(fileExists(set.DataFile));
+  const auto previewOfAdd = [&] {
+    auto* box = dynamic_cast<Gtk::Box*>(dialog.GridIconPreview->get_child_at(0, 0));
+    return box != nullptr ? pixelsOf(*dynamic_cast<Gtk::Image*>(box->get_children().front()))
+                          : std::string();
+  };
+  const std::string previewBefore = previewOfAdd();
 
   dialog.CbIconSet->set_active(1);
+  EXPECT_NE(previewOfAdd(), previewBefore) << "the preview shows the chosen set";
   EXPECT_EQ(saved()["properties"]["icon_set"], "set-1");
   for (std::size_t i = 0; i < set.Notes.size(); ++i) {
     EXPECT_NE(pixelsOf(*set.Notes[i]->GUI->ImgAdd), before[i]) << "note " << i;
@@ -356,8 +457,15 @@ TEST(ShowSettings, OpensTheDialogAndSavesTheRepairedColours) {
     g_list_free(toplevels);
     return settings != nullptr;
   }));
+  // Answered, the dialog goes at the next idle moment, and closing saved nothing.
+  std::remove(application.NoteSet->expandedDataFile().c_str());
+  bool gone = false;
+  g_object_weak_ref(
+      G_OBJECT(settings), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; }, &gone);
   gtk_dialog_response(GTK_DIALOG(settings), GTK_RESPONSE_OK);
   EXPECT_FALSE(gtk_widget_get_visible(settings));
+  EXPECT_TRUE(pumpUntil([&] { return gone; }));
+  EXPECT_FALSE(fileExists(application.NoteSet->expandedDataFile()));
 }
 
 }  // namespace

@@ -38,20 +38,25 @@ std::string removePixbufProperties(const std::string& text) {
   return out;
 }
 
-Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures) {
+Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures,
+                                       const std::string& onlyObject) {
   const ResourceGetter* getter = resourceGetter();
   auto text = getter != nullptr ? getter->GetEmbeddedUI(name) : Expected<std::string>(Error(""));
   if (text) {
     try {
-      return Gtk::Builder::create_from_string(
-          withoutIconPictures ? removePixbufProperties(text.value()) : text.value());
+      const std::string description =
+          withoutIconPictures ? removePixbufProperties(text.value()) : text.value();
+      return onlyObject.empty() ? Gtk::Builder::create_from_string(description)
+                                : Gtk::Builder::create_from_string(description, onlyObject);
     } catch (const Glib::Error& error) {
       std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
       return {};
     }
   }
   try {
-    return Gtk::Builder::create_from_file(backend::joinPath(getBasePath(), name));
+    const std::string file = backend::joinPath(getBasePath(), name);
+    return onlyObject.empty() ? Gtk::Builder::create_from_file(file)
+                              : Gtk::Builder::create_from_file(file, onlyObject);
   } catch (const Glib::Error& error) {
     std::printf("Error loading UI file: %s\n", error.what().c_str());
     return {};

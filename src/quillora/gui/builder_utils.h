@@ -17,8 +17,10 @@ std::string removePixbufProperties(const std::string& text);
 // A builder for the interface description `name`: the built-in text first, else the file of
 // that name under the base path. Empty when it cannot be built; the reason is printed on
 // standard output as one line. With `withoutIconPictures` the pictures naming icon files are
-// dropped first (their icons are set in code).
-Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures = false);
+// dropped first (their icons are set in code). With `onlyObject`, only that object (and what it
+// holds) is built: a file of several dialogs leaves no stray hidden windows behind.
+Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures = false,
+                                       const std::string& onlyObject = "");
 
 // The builder's object with that id, as the requested type; the builder keeps owning it.
 template <typename T>

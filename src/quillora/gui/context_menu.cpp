@@ -9,6 +9,7 @@
 #include "quillora/backend/category_order.h"
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
+#include "quillora/gui/container_utils.h"
 #include "quillora/gui/context_menu_labels.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
@@ -65,7 +66,7 @@ std::string itemLabel(const json& category) {
 }  // namespace
 
 void StickyNote::PopulateMenu() {
-  for (Gtk::Widget* child : Menu->get_children()) Menu->remove(*child);
+  destroyChildren(*Menu);
   json& properties = Note->Properties;
 
   if (!IsWayland()) {

@@ -98,6 +98,8 @@ class StickyNote : public sigc::trackable {
   // Pictures.
   void restoreImage();
   void clearImageProperties();
+  void onPasteClipboard();
+  void onDeleteRange(const Gtk::TextBuffer::iterator& start, const Gtk::TextBuffer::iterator& end);
 
   // Context menu.
   void PopulateMenu();
@@ -167,6 +169,13 @@ class StickyNote : public sigc::trackable {
 
   // Removes the note from its set and lets the window go once control is back in the main loop.
   void deleteNoteAndWindow();
+
+  // A paste refused: the message in a modal error dialog over the note.
+  void showPictureError(const char* message);
+  // Expires with the window: a handler that waited in a nested loop checks it before going on.
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  // The deletion watch, held back while the whole text is replaced from the note.
+  sigc::connection deleteRangeWatch_;
 };
 
 }  // namespace quillora::gui

@@ -47,7 +47,11 @@ StickyNote::StickyNote(backend::Note& note)
   Locked = locked != note.Properties.end() && locked->is_boolean() && locked->get<bool>();
 }
 
-StickyNote::~StickyNote() { saveTimeout.disconnect(); }
+StickyNote::~StickyNote() {
+  saveTimeout.disconnect();
+  deleteRangeWatch_.disconnect();
+  if (TxtNote != nullptr) g_signal_handlers_disconnect_by_data(TxtNote->gobj(), this);
+}
 
 std::unique_ptr<StickyNote> StickyNote::create(backend::Note& note) {
   std::unique_ptr<StickyNote> window(new StickyNote(note));
@@ -147,6 +151,15 @@ void StickyNote::buildNote() {
   BBody = Gtk::TextBuffer::create(Gtk::TextTagTable::create());
   BBody->set_text(Note->Body);
   TxtNote->set_buffer(BBody);
+  // Before GTK's own handling: the picture is taken before any text is pasted, and a deletion
+  // is seen while the picture is still in the text.
+  // (A key binding signal, which gtkmm does not wrap.)
+  g_signal_connect(TxtNote->gobj(), "paste-clipboard", G_CALLBACK(+[](GtkTextView*, gpointer self) {
+                     static_cast<StickyNote*>(self)->onPasteClipboard();
+                   }),
+                   this);
+  deleteRangeWatch_ =
+      BBody->signal_erase().connect(sigc::mem_fun(*this, &StickyNote::onDeleteRange), false);
   // Text typed later takes the category font too, not only the text there was.
   BBody->signal_insert().connect(
       [this](const Gtk::TextBuffer::iterator& end, const Glib::ustring& text, int) {
@@ -157,6 +170,8 @@ void StickyNote::buildNote() {
         BBody->apply_tag(tag, start, end);
       },
       true);
+
+  restoreImage();
 
   if (!wayland && !Note->Properties.contains("always_on_top")) {
     Note->Properties["always_on_top"] = false;

@@ -1,11 +1,14 @@
-// The picture a note may hold: putting a stored one back into the text, and carrying its keys
-// over when the note's properties are rewritten.
+// The picture a note may hold: pasting one, watching deletions near it, putting a stored one back
+// into the text, and carrying its keys over when the note's properties are rewritten.
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/base64.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/messagedialog.h>
 
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/property_shapes.h"
+#include "quillora/gui/picture_encoding.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/info/logger.h"
 
@@ -18,8 +21,14 @@ constexpr const char* kPictureKeys[] = {
     "image",           "image_position", "image_format",    "image_width",          "image_height",
     "image_rowstride", "image_channels", "image_has_alpha", "image_bits_per_sample"};
 
-// A stored JPEG is decoded no larger than this; the paste already scaled it to fit a note.
-constexpr int kJpegDecodeLimit = 1024;
+constexpr const char* kTooLarge = "Image is too large (over 1MB). Please use a smaller image.";
+constexpr const char* kTooLargeEvenScaled =
+    "Image is too large (over 1MB) even after scaling. Please use a smaller image.";
+
+json memberOrNull(const json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() ? json() : *it;
+}
 
 std::optional<int> integerValue(const json& value) {
   if (value.is_number_integer()) return value.get<int>();
@@ -32,7 +41,14 @@ std::optional<int> integerValue(const json& value) {
 void StickyNote::showBody() {
   if (!BBody) return;
   imageMark.reset();
-  BBody->set_text(Note->Body);
+  {
+    // Replacing the whole text deletes the old picture with it; the note's keys (maybe a new
+    // picture's) stay for the restore.
+    const bool watching = !deleteRangeWatch_.blocked();
+    deleteRangeWatch_.block();
+    BBody->set_text(Note->Body);
+    if (watching) deleteRangeWatch_.unblock();
+  }
   restoreImage();
   UpdateFont();
 }
@@ -96,15 +112,11 @@ void StickyNote::restoreImage() {
   try {
     const std::string bytes = Glib::Base64::decode(*image);
     const std::string* format = backend::textMember(properties, "image_format");
+    // The loader tells the format by itself; a JPEG is decoded at its stored size, like a PNG
+    // (the paste already scaled it to fit the note).
     auto loader = Gdk::PixbufLoader::create();
-    if (format != nullptr && *format == "jpeg") {
-      loader->signal_size_prepared().connect([loader](int width, int height) {
-        const int largest = std::max(width, height);
-        if (largest > kJpegDecodeLimit) {
-          loader->set_size(width * kJpegDecodeLimit / largest, height * kJpegDecodeLimit / largest);
-        }
-      });
-    }
+    QLOG_DEBUG("restoreImage: decoding picture", {"note", shortId()},
+               {"format", format != nullptr && !format->empty() ? *format : "png"});
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
     loader->close();
     picture = loader->get_pixbuf();
@@ -134,6 +146,114 @@ void StickyNote::restoreImage() {
   properties["has_image"] = true;
   QLOG_DEBUG("restoreImage: image restored successfully", {"note", shortId()},
              {"position", position});
+}
+
+void StickyNote::onPasteClipboard() {
+  json& properties = Note->Properties;
+  if (backend::isTrue(properties, "has_image")) {
+    const std::string* image = backend::textMember(properties, "image");
+    if (image != nullptr && !image->empty()) {
+      showPictureError(
+          "Only one image per note is allowed. Please delete the existing image first.");
+      return;
+    }
+    properties["has_image"] = false;
+  }
+  // Waiting for the picture runs a loop of its own, in which this window may go.
+  const std::weak_ptr<const bool> alive = alive_;
+  auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
+  if (!clipboard) return;
+  Glib::RefPtr<Gdk::Pixbuf> picture = clipboard->wait_for_image();
+  if (alive.expired() || !picture || !BBody) return;
+  if (!fitsRawSize(picture->get_width(), picture->get_height(), picture->get_n_channels())) {
+    showPictureError(kTooLarge);
+    return;
+  }
+  auto bytes = encodePicture(picture->gobj());
+  if (!bytes) return;
+  if (!fitsStoredSize(bytes->size())) {
+    showPictureError(kTooLarge);
+    return;
+  }
+  int maxWidth = 300;
+  if (WinMain && WinMain->get_width() > 0) maxWidth = WinMain->get_width() - 40;
+  const IntPair shown = displaySize(picture->get_width(), picture->get_height(), maxWidth);
+  if (shown[0] != picture->get_width() || shown[1] != picture->get_height()) {
+    auto scaled = shown[0] > 0 && shown[1] > 0
+                      ? picture->scale_simple(shown[0], shown[1], Gdk::INTERP_BILINEAR)
+                      : Glib::RefPtr<Gdk::Pixbuf>();
+    if (scaled) {
+      auto scaledBytes = encodePicture(scaled->gobj());
+      if (!scaledBytes) return;
+      if (!fitsStoredSize(scaledBytes->size())) {
+        showPictureError(kTooLargeEvenScaled);
+        return;
+      }
+      picture = scaled;
+      bytes = std::move(scaledBytes);
+    }
+  }
+  const int offset = BBody->get_insert()->get_iter().get_offset();
+  BBody->insert_pixbuf(BBody->get_iter_at_offset(offset), picture);
+  imageMark = BBody->create_mark("image-mark", BBody->get_iter_at_offset(offset), false);
+  properties["image"] = Glib::Base64::encode(*bytes);
+  properties["image_position"] = offset;
+  properties["has_image"] = true;
+  properties["image_format"] = pictureFormat(*bytes);
+  NoteSet->Save();
+}
+
+void StickyNote::showPictureError(const char* message) {
+  if (!WinMain) return;
+  Gtk::MessageDialog dialog(*WinMain, message, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_CLOSE, true);
+  dialog.run();
+}
+
+void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
+                               const Gtk::TextBuffer::iterator& end) {
+  QLOG_DEBUG("onDeleteRange: called", {"note", shortId()}, {"imageMark_nil", !imageMark});
+  json& properties = Note->Properties;
+  if (!imageMark) {
+    if (backend::isTrue(properties, "has_image")) {
+      QLOG_DEBUG("onDeleteRange: imageMark is nil but has_image=true, clearing properties",
+                 {"note", shortId()});
+      clearImageProperties();
+    } else {
+      QLOG_DEBUG("onDeleteRange: imageMark is nil and has_image=false or missing",
+                 {"note", shortId()}, {"has_image", memberOrNull(properties, "has_image")});
+    }
+    return;
+  }
+  const int mark = imageMark->get_iter().get_offset();
+  const int from = start.get_offset();
+  const int to = end.get_offset();
+  QLOG_DEBUG("onDeleteRange: checking deletion range", {"note", shortId()}, {"imageOffset", mark},
+             {"startOffset", from}, {"endOffset", to});
+  const bool overlaps = from <= mark && mark < to;
+  const bool near = from <= mark + 2 && to > mark - 2;
+  if (near) {
+    QLOG_DEBUG("onDeleteRange: deletion range includes or is near image, clearing properties",
+               {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
+               {"deletion_overlaps_image", overlaps}, {"deletion_near_image", near});
+    const std::string* image = backend::textMember(properties, "image");
+    QLOG_DEBUG("onDeleteRange: state before clearImageProperties", {"note", shortId()},
+               {"has_image", memberOrNull(properties, "has_image")},
+               {"image_data_size", image != nullptr ? image->size() : 0UL});
+    clearImageProperties();
+    return;
+  }
+  const int bufferEnd = BBody->end().get_offset();
+  if (mark >= 0 && mark < bufferEnd) {
+    QLOG_DEBUG("onDeleteRange: deletion range does not include image, image position still valid",
+               {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
+               {"bufferStart", 0}, {"bufferEnd", bufferEnd}, {"deletion_overlaps_image", false});
+    return;
+  }
+  QLOG_DEBUG(
+      "onDeleteRange: image position is outside buffer bounds after deletion, clearing "
+      "properties",
+      {"note", shortId()}, {"imageOffset", mark}, {"bufferStart", 0}, {"bufferEnd", bufferEnd});
+  clearImageProperties();
 }
 
 void StickyNote::updatePictureState() {

@@ -14,6 +14,7 @@
 #include "quillora/gui/accessible_name.h"
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
+#include "quillora/gui/container_utils.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/sticky_note.h"
@@ -94,7 +95,7 @@ void SettingsDialog::OnIconSetChanged() {
 
 void SettingsDialog::updateIconPreview() {
   if (GridIconPreview == nullptr) return;
-  for (Gtk::Widget* child : GridIconPreview->get_children()) GridIconPreview->remove(*child);
+  gui::destroyChildren(*GridIconPreview);
   if (CbIconSet == nullptr) return;
   const auto active = CbIconSet->get_active();
   if (!active) return;

@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include <glib.h>
+
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/backend/property_shapes.h"
@@ -47,7 +49,8 @@ std::vector<std::string> discoverIconSets() {
   if (dir) {
     while (const dirent* entry = readdir(dir.get())) {
       const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
+      // A name that is not UTF-8 could be neither shown nor stored as it is.
+      if (name == "." || name == ".." || !g_utf8_validate(name.c_str(), -1, nullptr)) continue;
       const std::string path = backend::joinPath(iconFolder, name);
       if (isDirectory(path) && hasRequiredIcons(path)) names.push_back(name);
     }

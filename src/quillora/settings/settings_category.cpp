@@ -185,7 +185,7 @@ void SettingsCategory::OnDeleteCat() {
     question.add_button("Delete", Gtk::RESPONSE_ACCEPT);
     response = question.run();
   }
-  if (alive.expired() || response != Gtk::RESPONSE_ACCEPT) return;
+  if (alive.expired() || dialog->isClosed() || response != Gtk::RESPONSE_ACCEPT) return;
   dialog->DeleteCategory(category);
 }
 

@@ -63,6 +63,9 @@ class SettingsDialog : public sigc::trackable {
   // Runs `action` on the window of every note that has one, in the notes' order.
   void forEachNoteWindow(const std::function<void(gui::StickyNote&)>& action) const;
 
+  // Answered already: its rows are no longer to be used.
+  bool isClosed() const { return closed_; }
+
   // Expires when the dialog goes: code that waited in a nested loop checks it before going on.
   std::weak_ptr<const bool> aliveToken() const { return alive_; }
 

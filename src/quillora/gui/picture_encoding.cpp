@@ -1,0 +1,79 @@
+#include "quillora/gui/picture_encoding.h"
+
+#include <memory>
+
+extern "C" {
+
+gboolean save_pixbuf_to_png_bytes(GdkPixbuf* pixbuf, gchar** buffer, gsize* size, GError** error) {
+  return gdk_pixbuf_save_to_buffer(pixbuf, buffer, size, "png", error, nullptr);
+}
+
+gboolean save_pixbuf_to_jpeg_bytes(GdkPixbuf* pixbuf, gchar** buffer, gsize* size, GError** error) {
+  return gdk_pixbuf_save_to_buffer(pixbuf, buffer, size, "jpeg", error, "quality", "90", nullptr);
+}
+
+}  // extern "C"
+
+namespace quillora::gui {
+namespace {
+
+struct BufferFree {
+  void operator()(gchar* buffer) const { g_free(buffer); }
+};
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+
+using Encoder = gboolean (*)(GdkPixbuf*, gchar**, gsize*, GError**);
+
+// One encoder's bytes, or none; whatever it handed back is freed here.
+std::optional<std::string> encodeWith(Encoder encoder, GdkPixbuf* pixbuf, bool* succeeded) {
+  gchar* rawBuffer = nullptr;
+  gsize size = 0;
+  GError* rawError = nullptr;
+  *succeeded = encoder(pixbuf, &rawBuffer, &size, &rawError) && rawBuffer != nullptr;
+  std::unique_ptr<gchar, BufferFree> buffer(rawBuffer);
+  std::unique_ptr<GError, ErrorFree> error(rawError);
+  // An error beside a success is not trusted either.
+  if (!*succeeded || error) return std::nullopt;
+  return std::string(buffer.get(), size);
+}
+
+}  // namespace
+
+bool fitsRawSize(int width, int height, int channels) {
+  if (width <= 0 || height <= 0 || channels <= 0) return true;
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+             static_cast<std::size_t>(channels) <=
+         kMaxPictureRawBytes;
+}
+
+bool fitsStoredSize(std::size_t encodedBytes) {
+  return 4 * encodedBytes / 3 <= kMaxPictureStoredBytes;
+}
+
+std::optional<std::string> encodePicture(GdkPixbuf* pixbuf) {
+  if (pixbuf == nullptr) return std::nullopt;
+  bool succeeded = false;
+  auto png = encodeWith(&save_pixbuf_to_png_bytes, pixbuf, &succeeded);
+  if (succeeded) return png;
+  auto jpeg = encodeWith(&save_pixbuf_to_jpeg_bytes, pixbuf, &succeeded);
+  if (succeeded) return jpeg;
+  return std::nullopt;
+}
+
+std::string pictureFormat(const std::string& bytes) {
+  return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                 static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+                 static_cast<unsigned char>(bytes[2]) == 0xFF
+             ? "jpeg"
+             : "png";
+}
+
+IntPair displaySize(int width, int height, int maxWidth) {
+  if (width <= maxWidth || width <= 0) return {width, height};
+  const double factor = static_cast<double>(maxWidth) / width;
+  return {static_cast<int>(width * factor), static_cast<int>(height * factor)};
+}
+
+}  // namespace quillora::gui
