@@ -13,7 +13,7 @@ PACKAGES=(
   librsvg2-common webp-pixbuf-loader
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick dbus dbus-x11 openbox weston
+  xvfb xauth xdotool x11-utils xclip imagemagick dbus dbus-x11 openbox weston
   # the accessibility bus, through which the tests drive dialogs as a screen reader does
   at-spi2-core
   fonts-dejavu-core

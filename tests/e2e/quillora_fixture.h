@@ -100,9 +100,8 @@ inline bool chooseInFileDialog(const ChildProcess& process, const std::string& t
       })) {
     return false;
   }
-  // Every key goes to the dialog only while it has the focus.
-  if (!pressIn(dialog, "ctrl+l") || !pressIn(dialog, "ctrl+a")) return false;
-  if (xdotool({"getwindowfocus"}) != dialog) return false;
+  xdotool({"windowfocus", "--sync", dialog});
+  xdotool({"key", "ctrl+l", "ctrl+a"});
   xdotool({"type", "--delay", "5", path});
   const auto answered = [&] {
     return findWindow(process.pid(), title).empty() || !findWindow(process.pid(), "").empty();

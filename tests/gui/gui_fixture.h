@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
+
+#include <glibmm/main.h>
 #include <optional>
 #include <thread>
 
@@ -48,6 +51,55 @@ inline std::string backgroundOf(Gtk::Widget& widget) {
   gdk_rgba_free(colour);
   return text;
 }
+
+// Answers the next question dialog that comes up, from the main loop, after `before` has run;
+// a question that never comes within ten seconds is a failure. Stops with the object.
+class QuestionAnswer {
+ public:
+  explicit QuestionAnswer(int response, std::function<void()> before = {})
+      : deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(10)) {
+    poll_ = Glib::signal_timeout().connect(
+        [this, response, before = std::move(before)] {
+          GtkWidget* question = visibleQuestion();
+          if (question == nullptr) {
+            if (std::chrono::steady_clock::now() < deadline_) return true;
+            ADD_FAILURE() << "no question came";
+            return false;
+          }
+          if (before) before();
+          gchar* text = nullptr;
+          g_object_get(question, "text", &text, nullptr);
+          message_ = text != nullptr ? text : "";
+          g_free(text);
+          gtk_dialog_response(GTK_DIALOG(question), response);
+          return false;
+        },
+        10);
+  }
+  QuestionAnswer(const QuestionAnswer&) = delete;
+  QuestionAnswer& operator=(const QuestionAnswer&) = delete;
+  ~QuestionAnswer() { poll_.disconnect(); }
+
+  // The text of the question that was answered; empty before.
+  const std::string& message() const { return message_; }
+
+ private:
+  static GtkWidget* visibleQuestion() {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* entry = toplevels; entry != nullptr && found == nullptr; entry = entry->next) {
+      if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
+        found = GTK_WIDGET(entry->data);
+      }
+    }
+    g_list_free(toplevels);
+    return found;
+  }
+
+  std::chrono::steady_clock::time_point deadline_;
+  std::string message_;
+  sigc::connection poll_;
+};
 
 // A note set with real windows, the built-in files and a data file in a fresh folder.
 class NoteWindowTest : public ::testing::Test {

@@ -41,47 +41,6 @@ void pick(Gtk::ColorButton& button, const char* colour) {
   g_signal_emit_by_name(button.gobj(), "color-set");
 }
 
-// Answers the next question dialog that comes up, from the main loop, after `before` has run;
-// a question that never comes within ten seconds is a failure. Stops with the object.
-class QuestionAnswer {
- public:
-  explicit QuestionAnswer(int response, std::function<void()> before = {})
-      : deadline_(std::chrono::steady_clock::now() + std::chrono::seconds(10)) {
-    poll_ = Glib::signal_timeout().connect(
-        [this, response, before = std::move(before)] {
-          GtkWidget* question = visibleQuestion();
-          if (question == nullptr) {
-            if (std::chrono::steady_clock::now() < deadline_) return true;
-            ADD_FAILURE() << "no question came";
-            return false;
-          }
-          if (before) before();
-          gtk_dialog_response(GTK_DIALOG(question), response);
-          return false;
-        },
-        10);
-  }
-  QuestionAnswer(const QuestionAnswer&) = delete;
-  QuestionAnswer& operator=(const QuestionAnswer&) = delete;
-  ~QuestionAnswer() { poll_.disconnect(); }
-
- private:
-  static GtkWidget* visibleQuestion() {
-    GList* toplevels = gtk_window_list_toplevels();
-    GtkWidget* found = nullptr;
-    for (GList* entry = toplevels; entry != nullptr && found == nullptr; entry = entry->next) {
-      if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
-        found = GTK_WIDGET(entry->data);
-      }
-    }
-    g_list_free(toplevels);
-    return found;
-  }
-
-  std::chrono::steady_clock::time_point deadline_;
-  sigc::connection poll_;
-};
-
 // Icon set folders under the base path for one test; they go with it.
 class DiskIconSets {
  public:

@@ -1,0 +1,91 @@
+// A picture put on the clipboard by another program, pasted into a note with Control+V, kept
+// in the data file, drawn again after a restart, and forgotten once it is deleted.
+#include <signal.h>
+
+#include <filesystem>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "e2e/quillora_fixture.h"
+#include "e2e/window_geometry.h"
+
+namespace quillora::testing {
+namespace {
+
+using nlohmann::json;
+
+class PictureTest : public QuilloraRun {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(home.file(".config"));
+    writeFile(dataPath(), R"({"notes":[{"uuid":"pasted00","body":"see:",)"
+                          R"("properties":{"position":[100,100],"size":[350,250]}}]})");
+    // A red picture, as any drawing program would offer it.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 120, 80);
+    gdk_pixbuf_fill(pixbuf, 0xff0000ff);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, output.file("red.png").c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+  }
+
+  std::string noteWindow(const ChildProcess& process) {
+    std::string id;
+    waitUntil([&] {
+      id = findWindow(process.pid(), "Dirira Divad - pasted00");
+      return !id.empty() && geometryOf(id).x == 100;
+    });
+    return id;
+  }
+
+  // How many pure red pixels the note shows.
+  static long redPixels(const std::string& window) {
+    const std::string text = runCommand({"import", "-window", window, "-depth", "8", "txt:-"});
+    long count = 0;
+    for (std::size_t at = text.find("#FF0000"); at != std::string::npos;
+         at = text.find("#FF0000", at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+};
+
+TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDeleted) {
+  auto quillora = start();
+  std::string window = noteWindow(*quillora);
+  ASSERT_FALSE(window.empty());
+  // xclip holds the clipboard until another program takes it.
+  ChildProcess clip({"/usr/bin/xclip", "-selection", "clipboard", "-t", "image/png", "-i",
+                     output.file("red.png")},
+                    {}, output.path());
+  ASSERT_TRUE(waitUntil([&] {
+    return runCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"})
+               .find("image/png") != std::string::npos;
+  }));
+  xdotool({"windowfocus", "--sync", window});
+  xdotool({"key", "ctrl+End", "ctrl+v"});
+  ASSERT_TRUE(waitUntil([&] { return readData()["notes"][0]["properties"]["has_image"] == true; }))
+      << readFile(dataPath());
+  const json stored = readData()["notes"][0]["properties"];
+  EXPECT_EQ(stored["image_format"], "png");
+  EXPECT_EQ(stored["image_position"], 4.0);
+  EXPECT_GT(redPixels(window), 120 * 80 / 2);
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData()["notes"][0]["properties"]["image"], stored["image"]);
+
+  auto again = start();
+  window = noteWindow(*again);
+  ASSERT_FALSE(window.empty());
+  EXPECT_TRUE(waitUntil([&] { return redPixels(window) > 120 * 80 / 2; })) << "not drawn";
+  // Deleting the text deletes the picture with it.
+  xdotool({"windowfocus", "--sync", window});
+  xdotool({"key", "ctrl+a", "Delete"});
+  ASSERT_TRUE(waitUntil([&] {
+    const json properties = readData()["notes"][0]["properties"];
+    return properties["has_image"] == false && !properties.contains("image");
+  })) << readFile(dataPath());
+  again->sendSignal(SIGTERM);
+  EXPECT_EQ(again->waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace quillora::testing

@@ -1,0 +1,193 @@
+// Pictures in notes with a real clipboard: pasting within the limits, one per note, the
+// deletion watch around the picture's mark, and restoring (or clearing) stored pictures.
+#include <gdkmm/pixbufloader.h>
+#include <glibmm/base64.h>
+#include <gtkmm/clipboard.h>
+#include <gtkmm/dialog.h>
+
+#include "quillora/backend/json_reader.h"
+#include "quillora/gui/picture_encoding.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace quillora::testing {
+namespace {
+
+using nlohmann::json;
+
+Glib::RefPtr<Gdk::Pixbuf> picture(int width, int height, bool alpha = false) {
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, alpha, 8, width, height);
+  pixbuf->fill(0xd02020ff);
+  return pixbuf;
+}
+
+std::string pngBase64(int width, int height) {
+  return Glib::Base64::encode(gui::encodePicture(picture(width, height)->gobj()).value());
+}
+
+class PictureTest : public NoteWindowTest {
+ protected:
+  // A 350 × 250 note with `body`, its window shown and its first writes done.
+  gui::StickyNote& note(const std::string& body = "") {
+    load(R"({"notes":[{"uuid":"n1","body":)" + json(body).dump() +
+         R"(,"properties":{"position":[100,100],"size":[350,250]}}]})");
+    gui::StickyNote& window = *set.Notes[0]->GUI;
+    EXPECT_TRUE(pumpUntil([&] { return window.WinMain->get_width() == 350; }));
+    EXPECT_TRUE(pumpUntil([&] { return !window.saveTimeout.connected(); }));
+    return window;
+  }
+
+  static void paste(gui::StickyNote& window) {
+    g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
+  }
+
+  json& properties() { return set.Notes[0]->Properties; }
+
+  json saved() const {
+    auto parsed = backend::parseJson(readFile(set.DataFile));
+    return parsed.ok() ? parsed.value()["notes"][0]["properties"] : json();
+  }
+
+  // The size of the picture stored in the note.
+  gui::IntPair storedSize() {
+    const std::string bytes = Glib::Base64::decode(properties()["image"].get<std::string>());
+    auto loader = Gdk::PixbufLoader::create();
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+    return {loader->get_pixbuf()->get_width(), loader->get_pixbuf()->get_height()};
+  }
+};
+
+TEST_F(PictureTest, APastedPictureIsScaledToTheNoteAndSavedAtOnce) {
+  struct Case {
+    int width;
+    int height;
+    gui::IntPair stored;
+  };
+  for (const Case& c :
+       {Case{1000, 800, {310, 248}}, Case{640, 480, {310, 232}}, Case{300, 200, {300, 200}}}) {
+    gui::StickyNote& window = note("ab");
+    std::remove(set.DataFile.c_str());
+    Gtk::Clipboard::get()->set_image(picture(c.width, c.height));
+    window.BBody->place_cursor(window.BBody->get_iter_at_offset(1));
+    paste(window);
+    ASSERT_EQ(properties()["has_image"], true) << c.width;
+    EXPECT_EQ(storedSize(), c.stored) << c.width;
+    EXPECT_EQ(properties()["image_format"], "png");
+    EXPECT_EQ(properties()["image_position"], 1);
+    EXPECT_EQ(saved()["image"], properties()["image"]) << "a paste saves at once";
+    // Shown in the text at the cursor, with the mark just before it.
+    ASSERT_TRUE(window.imageMark);
+    EXPECT_EQ(window.imageMark->get_iter().get_offset(), 1);
+    EXPECT_TRUE(window.BBody->get_iter_at_offset(1).get_pixbuf());
+  }
+}
+
+TEST_F(PictureTest, TooLargeOrSecondPicturesAreRefusedAndChangeNothing) {
+  gui::StickyNote& window = note();
+  // 2000 × 1500 × 4 = 12,000,000 bytes of pixels.
+  Gtk::Clipboard::get()->set_image(picture(2000, 1500, true));
+  {
+    QuestionAnswer close(GTK_RESPONSE_CLOSE);
+    paste(window);
+    EXPECT_EQ(close.message(), "Image is too large (over 1MB). Please use a smaller image.");
+  }
+  EXPECT_FALSE(properties().contains("image"));
+
+  Gtk::Clipboard::get()->set_image(picture(50, 40));
+  paste(window);
+  ASSERT_EQ(properties()["has_image"], true);
+  const json first = properties();
+
+  // A clipboard that counts how often its picture is asked for.
+  int requests = 0;
+  Gtk::Clipboard::get()->set(
+      {Gtk::TargetEntry("image/png")}, [&](Gtk::SelectionData&, guint) { ++requests; }, [] {});
+  {
+    QuestionAnswer close(GTK_RESPONSE_CLOSE);
+    paste(window);
+    EXPECT_EQ(close.message(),
+              "Only one image per note is allowed. Please delete the existing image first.");
+  }
+  EXPECT_EQ(requests, 0) << "the clipboard is left unread";
+  EXPECT_EQ(properties(), first);
+}
+
+TEST(PictureLimits, StoredAndRawSizesAndTheDisplayWidth) {
+  EXPECT_TRUE(gui::fitsStoredSize(786432));
+  EXPECT_FALSE(gui::fitsStoredSize(786433));
+  EXPECT_TRUE(gui::fitsRawSize(2048, 1280, 4));   // 10,485,760
+  EXPECT_FALSE(gui::fitsRawSize(2000, 1500, 4));  // 12,000,000
+  EXPECT_EQ(gui::displaySize(1000, 800, 310), (gui::IntPair{310, 248}));
+  EXPECT_EQ(gui::displaySize(640, 480, 310), (gui::IntPair{310, 232}));
+  EXPECT_EQ(gui::displaySize(300, 200, 310), (gui::IntPair{300, 200}));
+  EXPECT_EQ(gui::pictureFormat("\xFF\xD8\xFF\xE0"), "jpeg");
+  EXPECT_EQ(gui::pictureFormat("\x89PNG"), "png");
+  auto jpeg = picture(10, 10);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  ASSERT_TRUE(save_pixbuf_to_jpeg_bytes(jpeg->gobj(), &buffer, &size, nullptr));
+  EXPECT_EQ(gui::pictureFormat(std::string(buffer, size)), "jpeg");
+  g_free(buffer);
+}
+
+TEST_F(PictureTest, DeletingNearThePictureForgetsItAndFurtherAwayDoesNot) {
+  gui::StickyNote& window = note("0123456789");
+  Gtk::Clipboard::get()->set_image(picture(40, 30));
+  window.BBody->place_cursor(window.BBody->get_iter_at_offset(5));
+  paste(window);
+  ASSERT_EQ(window.imageMark->get_iter().get_offset(), 5);
+  // "01234" picture "56789": the mark sits at 5.
+  window.BBody->erase(window.BBody->get_iter_at_offset(9), window.BBody->get_iter_at_offset(10));
+  window.BBody->erase(window.BBody->get_iter_at_offset(0), window.BBody->get_iter_at_offset(2));
+  EXPECT_EQ(properties()["has_image"], true) << "deletions away from it leave it";
+  std::remove(set.DataFile.c_str());
+  // Within two characters of the mark (now at 3).
+  window.BBody->erase(window.BBody->get_iter_at_offset(5), window.BBody->get_iter_at_offset(6));
+  EXPECT_EQ(properties()["has_image"], false);
+  for (const char* key : {"image", "image_position", "image_format"}) {
+    EXPECT_FALSE(properties().contains(key)) << key;
+  }
+  EXPECT_EQ(saved()["has_image"], false) << "forgetting saves";
+}
+
+TEST_F(PictureTest, AStoredPictureComesBackAndBadOnesAreClearedAndSaved) {
+  const std::string image = pngBase64(40, 30);
+  load(R"({"notes":[{"uuid":"n1","body":"abc","properties":{"has_image":true,"image":")" + image +
+       R"(","image_position":5,"image_format":"png","image_width":40}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  ASSERT_TRUE(window.imageMark);
+  EXPECT_TRUE(window.BBody->get_iter_at_offset(3).get_pixbuf()) << "placed at the end";
+  EXPECT_EQ(properties()["image_position"], 3);
+  EXPECT_EQ(properties()["image"], image);
+
+  struct Case {
+    const char* what;
+    const char* properties;
+  };
+  for (const Case& c : {Case{"damaged", R"({"has_image":true,"image":"iVBORw0KGgo!!!!"})"},
+                        Case{"orphaned", R"({"has_image":false,"image":"iVBORw0KGgo="})"},
+                        Case{"missing", R"({"has_image":true,"image_position":1})"}}) {
+    std::remove(set.DataFile.c_str());
+    load(std::string(R"({"notes":[{"uuid":"n1","body":"abc","properties":)") + c.properties +
+         "}]}");
+    EXPECT_EQ(properties()["has_image"], false) << c.what;
+    EXPECT_FALSE(properties().contains("image")) << c.what;
+    EXPECT_FALSE(set.Notes[0]->GUI->imageMark) << c.what;
+    EXPECT_EQ(saved()["has_image"], false) << c.what << " is cleared on disk at once";
+  }
+}
+
+TEST_F(PictureTest, AStoredPictureKeepsItsKeysThroughTheNextSave) {
+  const std::string image = pngBase64(40, 30);
+  load(R"({"notes":[{"uuid":"n1","body":"abc","properties":{"has_image":true,"image":")" + image +
+       R"(","image_position":1,"image_format":"png","position":[100,100]}}]})");
+  ASSERT_FALSE(set.Save());
+  const json stored = saved();
+  EXPECT_EQ(stored["has_image"], true);
+  EXPECT_EQ(stored["image"], image);
+  EXPECT_EQ(stored["image_position"], 1);
+  EXPECT_EQ(stored["image_format"], "png");
+}
+
+}  // namespace
+}  // namespace quillora::testing
