@@ -87,5 +87,23 @@ TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDe
   EXPECT_EQ(again->waitForExit(), 0);
 }
 
+TEST_F(PictureTest, AStoredPictureOutlivesTheSavesOfARun) {
+  const std::string picture =
+      R"("has_image":true,"image":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==","image_format":"png","image_position":2)";
+  writeFile(dataPath(), R"({"notes":[{"uuid":"pasted00","body":"see:",)"
+                        R"("properties":{)" +
+                            picture + R"(,"position":[100,100],"size":[350,250]}}]})");
+  const json before = readData()["notes"][0]["properties"];
+  auto quillora = start();
+  ASSERT_FALSE(noteWindow(*quillora).empty());
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  const json after = readData()["notes"][0]["properties"];
+  for (const char* key : {"has_image", "image", "image_format", "image_position"}) {
+    EXPECT_EQ(after[key], before[key]) << key;
+  }
+  EXPECT_NE(readFile(dataPath()).find(picture), std::string::npos) << "byte for byte";
+}
+
 }  // namespace
 }  // namespace quillora::testing
