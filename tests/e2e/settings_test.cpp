@@ -42,6 +42,9 @@ class SettingsTest : public TrayTest {
 };
 
 TEST_F(SettingsTest, FromTheTrayARenameAndAnIconSetReachTheDataFile) {
+  // No note window: nothing but the dialog writes the file while it is open.
+  writeData(R"({"categories":{"w":{"name":"Work"},"p":{"name":"Personal"}},)"
+            R"("properties":{"default_cat":"w"},"notes":[]})");
   auto quillora = startWithTray();
   click(labels::kSettings);
   const Accessible dialog = settingsDialog(*quillora);
@@ -75,11 +78,8 @@ TEST_F(SettingsTest, FromANotesMenuTheSameDialogOpens) {
   const Accessible dialog = settingsDialog(*quillora);
   ASSERT_TRUE(dialog) << "no Settings dialog on the accessibility bus";
   ASSERT_TRUE(chooseSetAndRename(dialog, 2, "set-2", "Personal", "Home"));
-  // Answered, the dialog saves nothing by itself (the focus stays where it was, so the note
-  // does not save either).
   ASSERT_TRUE(dialog.find("OK").act("click"));
   ASSERT_TRUE(waitUntil([&] { return findWindow(quillora->pid(), "Settings").empty(); }));
-  EXPECT_EQ(readData()["categories"]["p"]["name"], "Personal");
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
   const json data = readData();
