@@ -53,9 +53,11 @@ TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDe
   std::string window = noteWindow(*quillora);
   ASSERT_FALSE(window.empty());
   // xclip holds the clipboard until another program takes it.
-  ChildProcess clip({"/usr/bin/xclip", "-selection", "clipboard", "-t", "image/png", "-i",
+  // -quiet: it stays in the foreground, so that the test ends it.
+  TempDir clipOutput;
+  ChildProcess clip({"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i",
                      output.file("red.png")},
-                    {}, output.path());
+                    {}, clipOutput.path());
   ASSERT_TRUE(waitUntil([&] {
     return runCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"})
                .find("image/png") != std::string::npos;
@@ -67,7 +69,7 @@ TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDe
   const json stored = readData()["notes"][0]["properties"];
   EXPECT_EQ(stored["image_format"], "png");
   EXPECT_EQ(stored["image_position"], 4.0);
-  EXPECT_GT(redPixels(window), 120 * 80 / 2);
+  EXPECT_TRUE(waitUntil([&] { return redPixels(window) > 120 * 80 / 2; })) << "not drawn";
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
   EXPECT_EQ(readData()["notes"][0]["properties"]["image"], stored["image"]);
@@ -99,6 +101,7 @@ TEST_F(PictureTest, AStoredPictureOutlivesTheSavesOfARun) {
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
   const json after = readData()["notes"][0]["properties"];
+  ASSERT_TRUE(after.contains("locked")) << "the run did not save";
   for (const char* key : {"has_image", "image", "image_format", "image_position"}) {
     EXPECT_EQ(after[key], before[key]) << key;
   }

@@ -31,6 +31,10 @@ class QuilloraRun : public ::testing::Test {
   // Set before start(): overrides of the program's environment (an empty value removes).
   std::map<std::string, std::string> extraEnvironment;
 
+  // For a test that types into a file chooser: GTK's chooser complains (a critical) when keys
+  // come faster than it realizes its location entry, which must not end the program.
+  void spareFileChooserCriticals() { extraEnvironment["G_DEBUG"] = ""; }
+
   // The program has reached its main loop once it catches SIGTERM itself.
   static bool running(const ChildProcess& process) { return process.catchesSignal(15); }
 

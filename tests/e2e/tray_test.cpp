@@ -169,6 +169,7 @@ namespace quillora::testing {
 namespace {
 
 TEST_F(TrayTest, ExportWritesAByteForByteCopy) {
+  spareFileChooserCriticals();
   writeData(R"({"notes":[{"uuid":"n1","body":"export me \u003cnow\u003e"}]})");
   auto quillora = startWithTray();
   const std::string target = output.file("exported.json");
@@ -195,6 +196,7 @@ TEST_F(TrayTest, ExportWritesAByteForByteCopy) {
 }
 
 TEST_F(TrayTest, ImportMergesByUuidAndOpenNotesShowTheImportedText) {
+  spareFileChooserCriticals();
   writeData(
       R"({"notes":[{"uuid":"open0000","body":"old text"},{"uuid":"other000","body":"other"}]})");
   const std::string imported = output.file("import.json");
@@ -218,6 +220,7 @@ TEST_F(TrayTest, ImportMergesByUuidAndOpenNotesShowTheImportedText) {
 }
 
 TEST_F(TrayTest, ImportingTheExportKeepsTheNumberOfNotes) {
+  spareFileChooserCriticals();
   writeData(R"({"notes":[{"uuid":"n1","body":"one"},{"uuid":"n2","body":"two"}]})");
   const std::string copy = output.file("same.json");
   writeFile(copy, readFile(dataPath()));
@@ -230,6 +233,7 @@ TEST_F(TrayTest, ImportingTheExportKeepsTheNumberOfNotes) {
 }
 
 TEST_F(TrayTest, ImportsThatFailSayWhyAndChangeNothing) {
+  spareFileChooserCriticals();
   writeData(R"({"notes":[{"uuid":"n1","body":"one"}]})");
   const std::string notData = output.file("notes.txt");
   writeFile(notData, "just some text, not notes");

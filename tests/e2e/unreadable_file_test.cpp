@@ -70,6 +70,7 @@ TEST_F(UnreadableFileTest, DeclinedBackupStillKeepsTheOldBytesAside) {
 }
 
 TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
+  spareFileChooserCriticals();
   auto quillora = start({"-debug"});
   const std::string question = waitForWindow(*quillora, "");
   ASSERT_FALSE(question.empty());

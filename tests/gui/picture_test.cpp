@@ -3,7 +3,6 @@
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
-#include <gtkmm/dialog.h>
 
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/picture_encoding.h"
@@ -110,6 +109,46 @@ TEST_F(PictureTest, TooLargeOrSecondPicturesAreRefusedAndChangeNothing) {
   }
   EXPECT_EQ(requests, 0) << "the clipboard is left unread";
   EXPECT_EQ(properties(), first);
+  Gtk::Clipboard::get()->clear();
+}
+
+// The number of pictures in a note's text.
+int picturesIn(const gui::StickyNote& window) {
+  int count = 0;
+  for (auto at = window.BBody->begin(); at != window.BBody->end(); ++at) {
+    if (at.get_pixbuf()) ++count;
+  }
+  return count;
+}
+
+TEST_F(PictureTest, WhatHappensWhileAPasteWaitsForTheClipboardCannotHarmIt) {
+  gui::StickyNote& window = note("ab");
+  auto pixels = picture(40, 30);
+  // A paste asked for again while the first one waits brings no second picture.
+  Gtk::Clipboard::get()->set(
+      {Gtk::TargetEntry("image/png")},
+      [&](Gtk::SelectionData& data, guint) {
+        paste(window);
+        data.set_pixbuf(pixels);
+      },
+      [] {});
+  paste(window);
+  EXPECT_EQ(picturesIn(window), 1);
+  EXPECT_EQ(properties()["has_image"], true);
+
+  // The note goes while its paste waits: nothing runs on its window afterwards (a critical
+  // would end this program).
+  gui::StickyNote& other = note("cd");
+  Gtk::Clipboard::get()->set(
+      {Gtk::TargetEntry("image/png")},
+      [&](Gtk::SelectionData& data, guint) {
+        set.Notes.clear();
+        data.set_pixbuf(pixels);
+      },
+      [] {});
+  paste(other);
+  EXPECT_TRUE(set.Notes.empty());
+  Gtk::Clipboard::get()->clear();
 }
 
 TEST(PictureLimits, StoredAndRawSizesAndTheDisplayWidth) {
@@ -140,11 +179,15 @@ TEST_F(PictureTest, DeletingNearThePictureForgetsItAndFurtherAwayDoesNot) {
   window.BBody->erase(window.BBody->get_iter_at_offset(9), window.BBody->get_iter_at_offset(10));
   window.BBody->erase(window.BBody->get_iter_at_offset(0), window.BBody->get_iter_at_offset(2));
   EXPECT_EQ(properties()["has_image"], true) << "deletions away from it leave it";
+  // Keys of an older layout go with the picture.
+  properties()["image_width"] = 40;
+  properties()["image_has_alpha"] = false;
   std::remove(set.DataFile.c_str());
   // Within two characters of the mark (now at 3).
   window.BBody->erase(window.BBody->get_iter_at_offset(5), window.BBody->get_iter_at_offset(6));
   EXPECT_EQ(properties()["has_image"], false);
-  for (const char* key : {"image", "image_position", "image_format"}) {
+  for (const char* key :
+       {"image", "image_position", "image_format", "image_width", "image_has_alpha"}) {
     EXPECT_FALSE(properties().contains(key)) << key;
   }
   EXPECT_EQ(saved()["has_image"], false) << "forgetting saves";
@@ -157,6 +200,8 @@ TEST_F(PictureTest, AStoredPictureComesBackAndBadOnesAreClearedAndSaved) {
   gui::StickyNote& window = *set.Notes[0]->GUI;
   ASSERT_TRUE(window.imageMark);
   EXPECT_TRUE(window.BBody->get_iter_at_offset(3).get_pixbuf()) << "placed at the end";
+  EXPECT_EQ(window.imageMark->get_iter().get_offset(), 4) << "the mark follows the picture";
+  EXPECT_TRUE(properties()["image_position"].is_number_integer());
   EXPECT_EQ(properties()["image_position"], 3);
   EXPECT_EQ(properties()["image"], image);
 
@@ -164,7 +209,10 @@ TEST_F(PictureTest, AStoredPictureComesBackAndBadOnesAreClearedAndSaved) {
     const char* what;
     const char* properties;
   };
-  for (const Case& c : {Case{"damaged", R"({"has_image":true,"image":"iVBORw0KGgo!!!!"})"},
+  // One character that is not base64 in an otherwise good picture.
+  const std::string damaged = image.substr(0, 40) + "!" + image.substr(40);
+  const std::string damagedProperties = R"({"has_image":true,"image":")" + damaged + "\"}";
+  for (const Case& c : {Case{"damaged", damagedProperties.c_str()},
                         Case{"orphaned", R"({"has_image":false,"image":"iVBORw0KGgo="})"},
                         Case{"missing", R"({"has_image":true,"image_position":1})"}}) {
     std::remove(set.DataFile.c_str());

@@ -35,7 +35,7 @@ std::optional<std::string> encodeWith(Encoder encoder, GdkPixbuf* pixbuf, bool* 
   std::unique_ptr<gchar, BufferFree> buffer(rawBuffer);
   std::unique_ptr<GError, ErrorFree> error(rawError);
   // An error beside a success is not trusted either.
-  if (!*succeeded || error) return std::nullopt;
+  if (!*succeeded || error || size == 0) return std::nullopt;
   return std::string(buffer.get(), size);
 }
 

@@ -98,7 +98,8 @@ class StickyNote : public sigc::trackable {
   // Pictures.
   void restoreImage();
   void clearImageProperties();
-  void onPasteClipboard();
+  // False when the window went while the paste waited for the clipboard.
+  bool onPasteClipboard();
   void onDeleteRange(const Gtk::TextBuffer::iterator& start, const Gtk::TextBuffer::iterator& end);
 
   // Context menu.
@@ -170,10 +171,14 @@ class StickyNote : public sigc::trackable {
   // Removes the note from its set and lets the window go once control is back in the main loop.
   void deleteNoteAndWindow();
 
+  // The note holds a picture (a flag without picture data is cleared).
+  bool holdsPicture();
   // A paste refused: the message in a modal error dialog over the note.
   void showPictureError(const char* message);
   // Expires with the window: a handler that waited in a nested loop checks it before going on.
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+  // A paste is waiting for the clipboard: another one meanwhile would bring a second picture.
+  bool pasteWaiting_ = false;
   // The deletion watch, held back while the whole text is replaced from the note.
   sigc::connection deleteRangeWatch_;
 };

@@ -154,21 +154,31 @@ void StickyNote::buildNote() {
   // Before GTK's own handling: the picture is taken before any text is pasted, and a deletion
   // is seen while the picture is still in the text.
   // (A key binding signal, which gtkmm does not wrap.)
-  g_signal_connect(TxtNote->gobj(), "paste-clipboard", G_CALLBACK(+[](GtkTextView*, gpointer self) {
-                     static_cast<StickyNote*>(self)->onPasteClipboard();
+  g_signal_connect(TxtNote->gobj(), "paste-clipboard",
+                   G_CALLBACK(+[](GtkTextView* view, gpointer self) {
+                     // The window may go while the paste waits for the clipboard; then GTK's
+                     // own paste must not run on its text view either.
+                     g_object_ref(view);
+                     if (!static_cast<StickyNote*>(self)->onPasteClipboard()) {
+                       g_signal_stop_emission_by_name(view, "paste-clipboard");
+                     }
+                     g_object_unref(view);
                    }),
                    this);
   deleteRangeWatch_ =
       BBody->signal_erase().connect(sigc::mem_fun(*this, &StickyNote::onDeleteRange), false);
   // Text typed later takes the category font too, not only the text there was.
+  // (Text may still arrive after the window is gone: a paste holds the buffer.)
   BBody->signal_insert().connect(
-      [this](const Gtk::TextBuffer::iterator& end, const Glib::ustring& text, int) {
-        auto tag = BBody->get_tag_table()->lookup("default-font");
-        if (!tag) return;
-        auto start = end;
-        start.backward_chars(static_cast<int>(text.size()));
-        BBody->apply_tag(tag, start, end);
-      },
+      sigc::track_obj(
+          [this](const Gtk::TextBuffer::iterator& end, const Glib::ustring& text, int) {
+            auto tag = BBody->get_tag_table()->lookup("default-font");
+            if (!tag) return;
+            auto start = end;
+            start.backward_chars(static_cast<int>(text.size()));
+            BBody->apply_tag(tag, start, end);
+          },
+          *this),
       true);
 
   restoreImage();

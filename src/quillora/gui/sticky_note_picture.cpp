@@ -1,14 +1,18 @@
 // The picture a note may hold: pasting one, watching deletions near it, putting a stored one back
 // into the text, and carrying its keys over when the note's properties are rewritten.
 #include <gdkmm/pixbufloader.h>
+#include <glib.h>
 #include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/messagedialog.h>
+
+#include <limits>
 
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/gui/picture_encoding.h"
+#include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/info/logger.h"
 
@@ -31,9 +35,25 @@ json memberOrNull(const json& object, const char* key) {
 }
 
 std::optional<int> integerValue(const json& value) {
-  if (value.is_number_integer()) return value.get<int>();
-  if (value.is_number_float()) return static_cast<int>(value.get<double>());
-  return std::nullopt;
+  if (!value.is_number()) return std::nullopt;
+  const double number = value.get<double>();
+  // Anything a text offset cannot be is no offset.
+  if (!(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<int>(number);
+}
+
+// Standard base64 with padding, as the picture is stored: nothing else.
+bool isStrictBase64(const std::string& text) {
+  if (text.size() % 4 != 0) return false;
+  const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
+  if (text.empty() || padding > 2) return false;
+  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    const char c = text[i];
+    if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -108,21 +128,11 @@ void StickyNote::restoreImage() {
     clearImageProperties();
     return;
   }
+  // GLib's decoder skips what is not base64: damaged text must not pass for a picture. The
+  // loader tells the format by itself; a JPEG is decoded at its stored size, like a PNG (the
+  // paste already scaled it to fit the note).
   Glib::RefPtr<Gdk::Pixbuf> picture;
-  try {
-    const std::string bytes = Glib::Base64::decode(*image);
-    const std::string* format = backend::textMember(properties, "image_format");
-    // The loader tells the format by itself; a JPEG is decoded at its stored size, like a PNG
-    // (the paste already scaled it to fit the note).
-    auto loader = Gdk::PixbufLoader::create();
-    QLOG_DEBUG("restoreImage: decoding picture", {"note", shortId()},
-               {"format", format != nullptr && !format->empty() ? *format : "png"});
-    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
-    loader->close();
-    picture = loader->get_pixbuf();
-  } catch (const Glib::Error&) {
-    picture.reset();
-  }
+  if (isStrictBase64(*image)) picture = pixbufFromBytes(Glib::Base64::decode(*image));
   if (!picture || picture->get_width() < 1 || picture->get_height() < 1) {
     QLOG_DEBUG("restoreImage: pixbuf is invalid, clearing properties", {"note", shortId()},
                {"width", picture ? picture->get_width() : 0},
@@ -148,32 +158,31 @@ void StickyNote::restoreImage() {
              {"position", position});
 }
 
-void StickyNote::onPasteClipboard() {
-  json& properties = Note->Properties;
-  if (backend::isTrue(properties, "has_image")) {
-    const std::string* image = backend::textMember(properties, "image");
-    if (image != nullptr && !image->empty()) {
-      showPictureError(
-          "Only one image per note is allowed. Please delete the existing image first.");
-      return;
-    }
-    properties["has_image"] = false;
+bool StickyNote::onPasteClipboard() {
+  if (pasteWaiting_) return true;
+  if (holdsPicture()) {
+    showPictureError("Only one image per note is allowed. Please delete the existing image first.");
+    return true;
   }
-  // Waiting for the picture runs a loop of its own, in which this window may go.
+  // Waiting for the picture runs a loop of its own, in which this window may go, or a picture
+  // may arrive by another way (an import).
   const std::weak_ptr<const bool> alive = alive_;
   auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
-  if (!clipboard) return;
+  if (!clipboard) return true;
+  pasteWaiting_ = true;
   Glib::RefPtr<Gdk::Pixbuf> picture = clipboard->wait_for_image();
-  if (alive.expired() || !picture || !BBody) return;
+  if (alive.expired()) return false;
+  pasteWaiting_ = false;
+  if (!picture || !BBody || holdsPicture()) return true;
   if (!fitsRawSize(picture->get_width(), picture->get_height(), picture->get_n_channels())) {
     showPictureError(kTooLarge);
-    return;
+    return true;
   }
   auto bytes = encodePicture(picture->gobj());
-  if (!bytes) return;
+  if (!bytes) return true;
   if (!fitsStoredSize(bytes->size())) {
     showPictureError(kTooLarge);
-    return;
+    return true;
   }
   int maxWidth = 300;
   if (WinMain && WinMain->get_width() > 0) maxWidth = WinMain->get_width() - 40;
@@ -184,10 +193,10 @@ void StickyNote::onPasteClipboard() {
                       : Glib::RefPtr<Gdk::Pixbuf>();
     if (scaled) {
       auto scaledBytes = encodePicture(scaled->gobj());
-      if (!scaledBytes) return;
+      if (!scaledBytes) return true;
       if (!fitsStoredSize(scaledBytes->size())) {
         showPictureError(kTooLargeEvenScaled);
-        return;
+        return true;
       }
       picture = scaled;
       bytes = std::move(scaledBytes);
@@ -196,11 +205,23 @@ void StickyNote::onPasteClipboard() {
   const int offset = BBody->get_insert()->get_iter().get_offset();
   BBody->insert_pixbuf(BBody->get_iter_at_offset(offset), picture);
   imageMark = BBody->create_mark("image-mark", BBody->get_iter_at_offset(offset), false);
+  json& properties = Note->Properties;
   properties["image"] = Glib::Base64::encode(*bytes);
   properties["image_position"] = offset;
   properties["has_image"] = true;
   properties["image_format"] = pictureFormat(*bytes);
   NoteSet->Save();
+  return true;
+}
+
+bool StickyNote::holdsPicture() {
+  json& properties = Note->Properties;
+  if (!backend::isTrue(properties, "has_image")) return false;
+  const std::string* image = backend::textMember(properties, "image");
+  if (image != nullptr && !image->empty()) return true;
+  // The flag without a picture is no picture.
+  properties["has_image"] = false;
+  return false;
 }
 
 void StickyNote::showPictureError(const char* message) {
