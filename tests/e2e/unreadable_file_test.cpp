@@ -50,6 +50,16 @@ class UnreadableFileTest : public QuilloraRun {
     return parsed.ok() && parsed.value().is_object() && parsed.value()["categories"].size() == 4u;
   }
 
+  // The program started afresh over exactly one kept copy of the old bytes, and ends cleanly.
+  void expectKeptAsideThenAFreshStart(ChildProcess& quillora) {
+    ASSERT_TRUE(waitUntil([&] { return running(quillora) && freshDataFileWritten(); }));
+    const auto kept = keptCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0]), unreadable);
+    quillora.sendSignal(SIGTERM);
+    EXPECT_EQ(quillora.waitForExit(), 0);
+  }
+
   const std::string unreadable = "{\"notes\":[{\"body\":\"my only copy\xff\"}";
 };
 
@@ -61,12 +71,7 @@ TEST_F(UnreadableFileTest, DeclinedBackupStillKeepsTheOldBytesAside) {
   EXPECT_EQ(readFile(dataPath()), unreadable);
   typeInto(question, {"Escape"});
 
-  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && freshDataFileWritten(); }));
-  const auto kept = keptCopies();
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(readFile(kept[0]), unreadable);
-  quillora->sendSignal(SIGTERM);
-  EXPECT_EQ(quillora->waitForExit(), 0);
+  expectKeptAsideThenAFreshStart(*quillora);
 }
 
 TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
@@ -117,12 +122,7 @@ class UnmovableFileTest : public UnreadableFileTest {
 
 TEST_F(UnmovableFileTest, AFileThatCannotBeMovedIsCopiedAsideBeforeTheFreshStart) {
   auto quillora = startAndDecline();
-  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && freshDataFileWritten(); }));
-  const auto kept = keptCopies();
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(readFile(kept[0]), unreadable);
-  quillora->sendSignal(SIGTERM);
-  EXPECT_EQ(quillora->waitForExit(), 0);
+  expectKeptAsideThenAFreshStart(*quillora);
 }
 
 TEST_F(UnmovableFileTest, AFileThatCannotBeKeptIsNeverWrittenOver) {
