@@ -40,8 +40,14 @@ class CrashTest : public QuilloraRun {
 
 TEST_F(CrashTest, KilledAtAnyMomentTheDataFileStaysWhole) {
   std::filesystem::create_directories(home.file(".config"));
-  writeFile(dataPath(), R"({"notes":[{"uuid":"one00000","properties":{"position":[100,100]}},)"
-                        R"({"uuid":"two00000","properties":{"position":[500,100]}}]})");
+  // Already in the writing form: a kill before the first save leaves it untouched.
+  auto startingBytes =
+      backend::encodeJson(backend::parseJson(R"({"notes":[{"uuid":"one00000","properties":)"
+                                             R"({"position":[100,100]}},{"uuid":"two00000",)"
+                                             R"("properties":{"position":[500,100]}}]})")
+                              .value());
+  ASSERT_TRUE(startingBytes.ok());
+  writeFile(dataPath(), startingBytes.value());
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
