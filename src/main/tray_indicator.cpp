@@ -10,6 +10,7 @@
 
 #include "main/indicator_sticky_notes.h"
 #include "main/tray_labels.h"
+#include "main/wayland_tray.h"
 #include "quillora/backend/data_file.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/backend/property_shapes.h"
@@ -103,7 +104,7 @@ void IndicatorStickyNotes::installFallbackIcon() {
 }
 
 void IndicatorStickyNotes::createIndicator() {
-  Indicator = app_indicator_new("quillora", "quillora", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  Indicator = newTrayIndicator("quillora", "quillora");
   const std::string path = getIndicatorIconPath();
   if (!path.empty()) {
     installIconFile(path);

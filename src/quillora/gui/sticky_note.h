@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gdkmm/pixbuf.h>
@@ -91,6 +92,8 @@ class StickyNote : public sigc::trackable {
   bool takeGeometryFromExtension();
   // The same from GTK: a position of (0, 0) and sizes below 2 pixels are not taken.
   void takeGeometryFromGtk();
+  // The window's position when GTK knows it as a place on the screen.
+  std::optional<IntPair> screenPositionFromGtk() const;
 
   // Puts the note's body (and its picture) into the text again, replacing what it shows.
   void showBody();

@@ -174,11 +174,19 @@ bool StickyNote::takeGeometryFromExtension() {
   return true;
 }
 
-void StickyNote::takeGeometryFromGtk() {
+// Under Wayland GTK's window position is not a place on the screen (for a decorated window it is
+// about the shadow's offset): only the extension knows the place, so the stored one is kept.
+std::optional<IntPair> StickyNote::screenPositionFromGtk() const {
+  if (IsWayland()) return std::nullopt;
   int x = 0;
   int y = 0;
   WinMain->get_position(x, y);
-  if (x != 0 || y != 0) LastKnownPos = {x, y};
+  if (x == 0 && y == 0) return std::nullopt;
+  return IntPair{x, y};
+}
+
+void StickyNote::takeGeometryFromGtk() {
+  if (auto position = screenPositionFromGtk()) LastKnownPos = *position;
   int width = 0;
   int height = 0;
   WinMain->get_size(width, height);
@@ -231,12 +239,8 @@ json StickyNote::Properties() {
   IntPair position = LastKnownPos;
   IntPair size = LastKnownSize;
   if (WinMain) {
-    int x = 0;
-    int y = 0;
-    WinMain->get_position(x, y);
-    if ((x != 0 || y != 0) &&
-        (LastKnownPos == kPlaceholderPosition || LastKnownPos == IntPair{0, 0})) {
-      position = {x, y};
+    if (LastKnownPos == kPlaceholderPosition || LastKnownPos == IntPair{0, 0}) {
+      if (auto fromGtk = screenPositionFromGtk()) position = *fromGtk;
     }
     int width = 0;
     int height = 0;

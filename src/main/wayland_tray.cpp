@@ -1,0 +1,56 @@
+// The indicator's fallback status icon only exists on X11: under Wayland GTK gives it no widget,
+// and the indicator's use of it ends in GTK criticals.
+#include "main/wayland_tray.h"
+
+#include "quillora/gui/session.h"
+
+namespace quillora::app {
+namespace {
+
+struct QuilloraIndicator {
+  AppIndicator parent;
+};
+
+struct QuilloraIndicatorClass {
+  AppIndicatorClass parent;
+};
+
+GType quilloraIndicatorType();
+
+AppIndicatorClass* parentClass() {
+  return APP_INDICATOR_CLASS(g_type_class_peek_parent(g_type_class_peek(quilloraIndicatorType())));
+}
+
+GtkStatusIcon* fallback(AppIndicator* indicator) {
+  if (gui::IsWayland()) return nullptr;
+  return parentClass()->fallback(indicator);
+}
+
+void unfallback(AppIndicator* indicator, GtkStatusIcon* statusIcon) {
+  if (statusIcon == nullptr) return;
+  parentClass()->unfallback(indicator, statusIcon);
+}
+
+void classInit(gpointer klass, gpointer) {
+  auto* indicatorClass = static_cast<AppIndicatorClass*>(klass);
+  indicatorClass->fallback = fallback;
+  indicatorClass->unfallback = unfallback;
+}
+
+GType quilloraIndicatorType() {
+  static const GType type = [] {
+    return g_type_register_static_simple(APP_INDICATOR_TYPE, "QuilloraIndicator",
+                                         sizeof(QuilloraIndicatorClass), classInit,
+                                         sizeof(QuilloraIndicator), nullptr, GTypeFlags(0));
+  }();
+  return type;
+}
+
+}  // namespace
+
+AppIndicator* newTrayIndicator(const char* id, const char* iconName) {
+  return APP_INDICATOR(g_object_new(quilloraIndicatorType(), "id", id, "category",
+                                    "ApplicationStatus", "icon-name", iconName, nullptr));
+}
+
+}  // namespace quillora::app
