@@ -149,7 +149,7 @@ void InstanceService::onMethodCall(GDBusConnection*, const gchar*, const gchar*,
 bool askRunningInstanceToShowAll(const std::string& busName) {
   auto connection = window_calls::getDBusConnection();
   if (!connection) return false;
-  GDBusConnection* bus = connection.value();
+  GDBusConnection* bus = connection.value()->gobj();
 
   // The holder owns its name once its notes are up; wait for that, within limits.
   struct Wait {

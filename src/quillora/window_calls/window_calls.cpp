@@ -1,13 +1,12 @@
 #include "quillora/window_calls/window_calls.h"
 
+#include <giomm/dbuserrorutils.h>
+#include <giomm/error.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <future>
-#include <memory>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "quillora/gui/session.h"
 
@@ -18,63 +17,64 @@ constexpr const char* kDestination = "org.gnome.Shell";
 constexpr const char* kObjectPath = "/org/gnome/Shell/Extensions/Windows";
 constexpr const char* kInterface = "org.gnome.Shell.Extensions.Windows";
 constexpr int kCallTimeoutMs = 2000;
-constexpr auto kConnectTimeout = std::chrono::seconds(2);
+constexpr const char* kNotAvailable = "window-calls extension not available";
 
 // Process-wide client state; touched on the main thread only.
-GDBusConnection* gConnection = nullptr;
 bool gWindowCallsAvailable = false;
 long long gOwnPid = 0;
 
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
-struct VariantUnref {
-  void operator()(GVariant* v) const { g_variant_unref(v); }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+// Every line goes out at once: whoever reads our output through a pipe sees it as it happens.
+void printLine(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
 
 bool gateOpen() { return !gui::IsWayland() || IsWindowCallsAvailable(); }
 
-void markUnavailable(const char* message) {
-  std::fputs(message, stdout);
-  std::fflush(stdout);
+void markUnavailable(const std::string& message) {
+  printLine(message);
   gWindowCallsAvailable = false;
 }
 
-// The outcome of one method call.
+// The outcome of one method call: a reply or an error.
 struct CallResult {
-  VariantPtr reply;
-  ErrorPtr error;
-  bool timedOut() const {
-    return error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-  }
+  Glib::VariantContainerBase reply;
+  std::optional<Glib::Error> error;
+
+  bool timedOut() const { return error && error->matches(G_IO_ERROR, G_IO_ERROR_TIMED_OUT); }
+  // The D-Bus error name of a failed call, or empty when the failure is not a D-Bus error.
   std::string remoteName() const {
-    if (!error || !g_dbus_error_is_remote_error(error.get())) return "";
-    gchar* name = g_dbus_error_get_remote_error(error.get());
-    std::string text = name != nullptr ? name : "";
-    g_free(name);
-    return text;
+    if (!error || !Gio::DBus::ErrorUtils::is_remote_error(*error)) return "";
+    return Gio::DBus::ErrorUtils::get_remote_error(*error).raw();
   }
-  std::string message() const { return error ? error->message : ""; }
+  // The error's text without the encoded D-Bus error name, which remoteName() reports.
+  Error failure() const {
+    Glib::Error stripped = *error;
+    Gio::DBus::ErrorUtils::strip_remote_error(stripped);
+    return Error(stripped.what().raw(), timedOut() ? Error::Kind::Timeout : Error::Kind::Other);
+  }
+  // The single string of a List or Details reply.
+  std::string text() const {
+    Glib::VariantBase child;
+    reply.get_child(child, 0);
+    return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(child).get().raw();
+  }
 };
 
-CallResult call(GDBusConnection* connection, const char* method, GVariant* parameters) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(connection, kDestination, kObjectPath, kInterface,
-                                                method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                kCallTimeoutMs, nullptr, &error);
-  return CallResult{VariantPtr(reply), ErrorPtr(error)};
-}
-
-// The single string of a reply, or none when the body is anything else.
-std::optional<std::string> singleString(const CallResult& result) {
-  if (!result.reply || !g_variant_is_of_type(result.reply.get(), G_VARIANT_TYPE("(s)"))) {
-    return std::nullopt;
+// One call with the 2-second limit. An empty `replyType` accepts any reply body; otherwise a
+// body of another type is a failed call.
+CallResult call(const Glib::RefPtr<Gio::DBus::Connection>& connection, const char* method,
+                const Glib::VariantContainerBase& parameters, const char* replyType) {
+  CallResult result;
+  try {
+    result.reply = connection->call_sync(
+        kObjectPath, kInterface, method, parameters, kDestination, kCallTimeoutMs,
+        Gio::DBus::CALL_FLAGS_NONE,
+        replyType != nullptr ? Glib::VariantType(replyType) : Glib::VariantType());
+  } catch (const Glib::Error& error) {
+    result.error = error;
   }
-  const gchar* text = nullptr;
-  g_variant_get(result.reply.get(), "(&s)", &text);
-  return std::string(text != nullptr ? text : "");
+  return result;
 }
 
 bool isMissingService(const std::string& name) {
@@ -84,11 +84,20 @@ bool isMissingService(const std::string& name) {
 
 std::string firstBytes(const std::string& text) { return text.substr(0, 100); }
 
+bool timedOut(const Error& error) { return error.message().find("timed out") != std::string::npos; }
+
 // A connection that timed out turns the client off for the rest of the run.
 bool connectionTimedOut(const Error& error) {
-  if (error.message().find("timed out") == std::string::npos) return false;
-  markUnavailable("[WindowCalls] D-Bus connection timed out, marking extension as unavailable\n");
+  if (!timedOut(error)) return false;
+  markUnavailable("[WindowCalls] D-Bus connection timed out, marking extension as unavailable");
   return true;
+}
+
+template <typename Value>
+Expected<Value> parseFailure(const char* what, const Error& error, const std::string& text) {
+  printLine("[WindowCalls] JSON parsing failed: " + error.message());
+  return Error::wrap(std::string("failed to parse ") + what + ": ", error)
+      .withSuffix(" (output: " + firstBytes(text) + ")");
 }
 
 }  // namespace
@@ -100,57 +109,28 @@ void initialise() {
 
 bool IsWindowCallsAvailable() { return gui::IsWayland() && gWindowCallsAvailable; }
 
-Expected<GDBusConnection*> getDBusConnection() {
-  if (gConnection != nullptr) return gConnection;
-  // The connecting task posts into a one-slot mailbox and never blocks on it; a late result
-  // after the time limit is dropped.
-  struct Mailbox {
-    std::promise<std::pair<GDBusConnection*, std::string>> slot;
-  };
-  auto mailbox = std::make_shared<Mailbox>();
-  auto result = mailbox->slot.get_future();
-  std::thread([mailbox] {
-    GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    std::string message = error != nullptr ? error->message : "";
-    if (error != nullptr) g_error_free(error);
-    mailbox->slot.set_value({connection, message});
-  }).detach();
-  if (result.wait_for(kConnectTimeout) != std::future_status::ready) {
-    return Error("D-Bus connection timed out", Error::Kind::Timeout);
-  }
-  auto [connection, message] = result.get();
-  if (connection == nullptr) {
-    return Error::wrap("failed to connect to session bus: ", Error(message));
-  }
-  gConnection = connection;
-  return gConnection;
-}
-
 bool checkWindowCallsExtension() {
   auto connection = getDBusConnection();
   if (!connection) {
-    if (connection.error().message().find("timed out") != std::string::npos) {
-      std::fputs("[WindowCalls] D-Bus connection timed out during init check\n", stdout);
+    if (timedOut(connection.error())) {
+      printLine("[WindowCalls] D-Bus connection timed out during init check");
     } else {
-      std::printf("[WindowCalls] Failed to connect to D-Bus: %s\n",
-                  connection.error().message().c_str());
+      printLine("[WindowCalls] Failed to connect to D-Bus: " + connection.error().message());
     }
     return false;
   }
-  const CallResult result = call(connection.value(), "List", nullptr);
+  const CallResult result = call(connection.value(), "List", {}, "(s)");
   if (result.timedOut()) {
-    std::fputs("[WindowCalls] Extension check timed out (extension not responding)\n", stdout);
+    printLine("[WindowCalls] Extension check timed out (extension not responding)");
     return false;
   }
-  const auto text = singleString(result);
-  if (result.error || !text) {
-    std::printf("[WindowCalls] Extension check failed: %s\n",
-                result.error ? result.message().c_str() : "the reply is not a single string");
+  if (result.error) {
+    printLine("[WindowCalls] Extension check failed: " + result.failure().message());
     return false;
   }
-  if (!text->empty() && (text->front() == '[' || text->front() == '{')) {
-    std::fputs("[WindowCalls] Extension is available and enabled\n", stdout);
+  const std::string text = result.text();
+  if (!text.empty() && (text.front() == '[' || text.front() == '{')) {
+    printLine("[WindowCalls] Extension is available and enabled");
     return true;
   }
   return false;
@@ -164,27 +144,20 @@ Expected<std::optional<std::vector<WindowInfo>>> ListWindows() {
     if (connectionTimedOut(connection.error())) return Result();
     return Error::wrap("failed to connect to D-Bus: ", connection.error());
   }
-  const CallResult result = call(connection.value(), "List", nullptr);
+  const CallResult result = call(connection.value(), "List", {}, "(s)");
   if (result.timedOut()) {
-    markUnavailable("[WindowCalls] List call timed out, marking extension as unavailable\n");
+    markUnavailable("[WindowCalls] List call timed out, marking extension as unavailable");
     return Result();
   }
   if (isMissingService(result.remoteName())) {
-    markUnavailable("[WindowCalls] Service/Method not found, marking extension as unavailable\n");
+    markUnavailable("[WindowCalls] Service/Method not found, marking extension as unavailable");
     return Result();
   }
-  const auto text = singleString(result);
-  if (result.error || !text) {
-    return Error::wrap("failed to call List: ",
-                       Error(result.error ? result.message() : "the reply is not a single string"));
-  }
+  if (result.error) return Error::wrap("failed to call List: ", result.failure());
+  const std::string text = result.text();
   bool isNull = false;
-  auto decoded = decodeWindowList(*text, &isNull);
-  if (!decoded) {
-    std::printf("[WindowCalls] JSON parsing failed: %s\n", decoded.error().message().c_str());
-    return Error::wrap("failed to parse window list: ", decoded.error())
-        .withSuffix(" (output: " + firstBytes(*text) + ")");
-  }
+  auto decoded = decodeWindowList(text, &isNull);
+  if (!decoded) return parseFailure<Result>("window list", decoded.error(), text);
   if (isNull) return Result();
   return Result(std::move(decoded).value());
 }
@@ -197,35 +170,31 @@ Expected<std::optional<WindowDetails>> GetWindowDetails(std::uint32_t id) {
     if (connectionTimedOut(connection.error())) return Result();
     return Error::wrap("failed to connect to D-Bus: ", connection.error());
   }
-  const CallResult result = call(connection.value(), "Details", g_variant_new("(u)", id));
+  const auto parameters =
+      Glib::VariantContainerBase::create_tuple(Glib::Variant<guint32>::create(id));
+  const CallResult result = call(connection.value(), "Details", parameters, "(s)");
   if (result.timedOut()) {
-    markUnavailable("[WindowCalls] Details call timed out, marking extension as unavailable\n");
+    markUnavailable("[WindowCalls] Details call timed out, marking extension as unavailable");
     return Result();
   }
   const std::string remote = result.remoteName();
   if (isMissingService(remote)) {
-    markUnavailable("[WindowCalls] Service/Method not found, marking extension as unavailable\n");
+    markUnavailable("[WindowCalls] Service/Method not found, marking extension as unavailable");
     return Result();
   }
+  // The extension's way of saying it knows no window with that id.
   if (remote == "org.gnome.gjs.JSError.Error") return Result();
-  const auto text = singleString(result);
-  if (result.error || !text) {
-    return Error::wrap("failed to call Details: ",
-                       Error(result.error ? result.message() : "the reply is not a single string"));
-  }
-  auto decoded = decodeWindowDetails(*text);
-  if (!decoded) {
-    std::printf("[WindowCalls] JSON parsing failed: %s\n", decoded.error().message().c_str());
-    return Error::wrap("failed to parse window details: ", decoded.error())
-        .withSuffix(" (output: " + firstBytes(*text) + ")");
-  }
+  if (result.error) return Error::wrap("failed to call Details: ", result.failure());
+  const std::string text = result.text();
+  auto decoded = decodeWindowDetails(text);
+  if (!decoded) return parseFailure<Result>("window details", decoded.error(), text);
   return Result(std::move(decoded).value());
 }
 
 Expected<std::vector<WindowInfo>> GetCurrentProcessWindows() {
   auto listed = ListWindows();
   if (!listed) return listed.error();
-  if (!listed.value()) return Error("window-calls extension not available");
+  if (!listed.value()) return Error(kNotAvailable);
   std::vector<WindowInfo> own;
   for (const auto& window : *listed.value()) {
     if (window.PID == gOwnPid) own.push_back(window);
@@ -234,7 +203,7 @@ Expected<std::vector<WindowInfo>> GetCurrentProcessWindows() {
 }
 
 Status MoveWindow(std::uint32_t id, int x, int y) {
-  if (!gateOpen()) return Error("window-calls extension not available");
+  if (!gateOpen()) return Error(kNotAvailable);
   auto connection = getDBusConnection();
   if (!connection) {
     if (connectionTimedOut(connection.error())) {
@@ -242,21 +211,24 @@ Status MoveWindow(std::uint32_t id, int x, int y) {
     }
     return connection.error();
   }
-  const CallResult result = call(connection.value(), "Move", g_variant_new("(uii)", id, x, y));
+  const auto parameters = Glib::VariantContainerBase::create_tuple(
+      {Glib::Variant<guint32>::create(id), Glib::Variant<gint32>::create(x),
+       Glib::Variant<gint32>::create(y)});
+  const CallResult result = call(connection.value(), "Move", parameters, nullptr);
   if (!result.error) return std::nullopt;
   if (result.timedOut()) {
-    markUnavailable("[WindowCalls] Move call timed out, marking extension as unavailable\n");
+    markUnavailable("[WindowCalls] Move call timed out, marking extension as unavailable");
     return Error("extension timed out", Error::Kind::Timeout);
   }
   const std::string remote = result.remoteName();
   if (!remote.empty()) {
-    std::printf("[WindowCalls] D-Bus error name: %s\n", remote.c_str());
+    printLine("[WindowCalls] D-Bus error name: " + remote);
     if (isMissingService(remote)) {
-      markUnavailable("[WindowCalls] Service/Method not found, marking extension as unavailable\n");
+      markUnavailable("[WindowCalls] Service/Method not found, marking extension as unavailable");
       return Error("extension not available");
     }
   }
-  return Error(result.message());
+  return result.failure();
 }
 
 }  // namespace quillora::window_calls

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <gio/gio.h>
+#include <giomm/dbusconnection.h>
+#include <glibmm/refptr.h>
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +19,8 @@ void initialise();
 // The start-up probe: whether the extension answers List with a JSON list or object.
 bool checkWindowCallsExtension();
 
-// The cached session-bus connection (borrowed), made with a 2-second limit.
-Expected<GDBusConnection*> getDBusConnection();
+// The cached session-bus connection, made with a 2-second limit and kept for the whole run.
+Expected<Glib::RefPtr<Gio::DBus::Connection>> getDBusConnection();
 
 // Each call waits at most 2 seconds. "Nothing and no error" (an empty optional) means no
 // information: the gate is closed, or the extension was just found missing.

@@ -2,8 +2,7 @@
 
 #include <cmath>
 #include <limits>
-
-#include <glib.h>
+#include <string_view>
 
 #include "quillora/backend/json_reader.h"
 
@@ -12,7 +11,30 @@ namespace {
 
 using nlohmann::json;
 
-bool sameKey(const std::string& a, const char* b) { return g_ascii_strcasecmp(a.c_str(), b) == 0; }
+// Case folding of a key's character onto the ASCII letter it matches, if any. Besides ASCII,
+// Unicode simple case folding maps LONG S (U+017F) to 's' and KELVIN SIGN (U+212A) to 'k'.
+// Returns the folded byte and advances `pos`, or 0 for anything that matches no ASCII letter.
+char foldNext(std::string_view text, std::size_t& pos) {
+  if (text.substr(pos, 2) == "\xC5\xBF") {
+    pos += 2;
+    return 's';
+  }
+  if (text.substr(pos, 3) == "\xE2\x84\xAA") {
+    pos += 3;
+    return 'k';
+  }
+  const char c = text[pos++];
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// `name` equals the lower-case ASCII `key` without regard to letter case.
+bool sameKey(std::string_view name, std::string_view key) {
+  std::size_t pos = 0;
+  for (const char expected : key) {
+    if (pos >= name.size() || foldNext(name, pos) != expected) return false;
+  }
+  return pos == name.size();
+}
 
 // The member whose key matches `key`, an exact match preferred over one differing in case.
 const json* member(const json& object, const char* key) {
@@ -29,10 +51,12 @@ Status readInteger(const json& object, const char* key, Int& out) {
   if (value == nullptr || value->is_null()) return std::nullopt;
   if (!value->is_number()) return Error(std::string("json: cannot decode ") + key + " as a number");
   const double number = value->get<double>();
-  if (std::trunc(number) != number ||
-      number < static_cast<double>(std::numeric_limits<Int>::min()) ||
-      number > static_cast<double>(std::numeric_limits<Int>::max())) {
-    return Error(std::string("json: number out of range for ") + key);
+  // Both bounds are powers of two, so they are exact as reals and the cast below is defined.
+  using Limits = std::numeric_limits<Int>;
+  const double upper = std::ldexp(1.0, Limits::digits);
+  const double lower = Limits::is_signed ? -upper : 0.0;
+  if (std::trunc(number) != number || number < lower || number >= upper) {
+    return Error(std::string("json: cannot decode ") + key + " into its integer type");
   }
   out = static_cast<Int>(number);
   return std::nullopt;
