@@ -30,6 +30,7 @@ void StickyNote::identifyWindow(IdentifyBy caller) {
         std::printf(
             "[assignWindowID] Note %s: Window ID %u already assigned to note %s, skipping\n",
             shortId().c_str(), listed.ID, holder->shortId().c_str());
+        std::fflush(stdout);
       }
       continue;
     }
