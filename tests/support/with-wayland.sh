@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command as a client of a Weston compositor of its own, with a private session bus:
+# with-wayland.sh COMMAND...
+# Weston runs on its X11 backend inside a virtual X display: its headless backend offers no seat,
+# and GTK then fails seat assertions while it starts, whereas the X11 backend gives a real seat
+# and still needs no screen.
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/xvfb.sh"
+
+workdir=$(mktemp -d)
+runtime_dir=$(mktemp -d)
+chmod 0700 "$runtime_dir"
+cleanup() {
+  [ -n "${weston_pid:-}" ] && kill "$weston_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$workdir" "$runtime_dir"
+}
+trap cleanup EXIT
+
+start_xvfb "$workdir" 1280x1024x24
+
+socket="quillora-test-$$"
+XDG_RUNTIME_DIR=$runtime_dir weston --backend=x11-backend.so --use-pixman --socket="$socket" \
+  --no-config --width=1280 --height=1024 >"$workdir/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 1 200); do
+  [ -S "$runtime_dir/$socket" ] && break
+  kill -0 "$weston_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ ! -S "$runtime_dir/$socket" ]; then
+  echo "Weston did not start:" >&2
+  cat "$workdir/weston.log" >&2
+  exit 1
+fi
+
+export XDG_RUNTIME_DIR=$runtime_dir
+export WAYLAND_DISPLAY=$socket
+export GDK_BACKEND=wayland
+export NO_AT_BRIDGE=1
+unset DISPLAY XDG_SESSION_TYPE
+
+dbus-run-session -- "$@"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "e2e/tray_fixture.h"
+
+namespace quillora::testing {
+
+// The built program on the test's Wayland compositor, with a stand-in tray host.
+class WaylandProgramTest : public TrayTest {
+ protected:
+  void SetUp() override {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    ASSERT_TRUE(display != nullptr && *display != '\0') << "run these through with-wayland.sh";
+    extraEnvironment = {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", display}, {"DISPLAY", ""}};
+    TrayTest::SetUp();
+  }
+
+  // Two notes stored at places of their own, the way the data file has them after a load.
+  void writeTwoPlacedNotes() {
+    writeData(R"({"notes":[)"
+              R"({"uuid":"one00000","body":"first","properties":{"position":[400,300],)"
+              R"("size":[320,210]}},)"
+              R"({"uuid":"two00000","body":"second","properties":{"position":[700,120],)"
+              R"("size":[300,200]}}]})");
+  }
+
+  // The stored place of the note with that uuid, or null.
+  nlohmann::json storedPosition(const std::string& uuid) const {
+    for (const auto& note : readData()["notes"]) {
+      if (note["uuid"] == uuid) return note["properties"]["position"];
+    }
+    return nullptr;
+  }
+
+  static bool printed(const ChildProcess& process, const std::string& line) {
+    return process.standardOutput().find(line + "\n") != std::string::npos;
+  }
+
+  // SIGTERM, as a log-out sends it: the program must save and end with status 0.
+  static void terminate(ChildProcess& process) {
+    process.sendSignal(SIGTERM);
+    EXPECT_EQ(process.waitForExit(), 0) << process.standardError();
+  }
+};
+
+}  // namespace quillora::testing
