@@ -3,6 +3,7 @@
 #include "main/wayland_tray.h"
 
 #include "quillora/gui/session.h"
+#include "quillora/info/logger.h"
 
 namespace quillora::app {
 namespace {
@@ -22,7 +23,9 @@ AppIndicatorClass* parentClass() {
 }
 
 GtkStatusIcon* fallback(AppIndicator* indicator) {
-  if (gui::IsWayland()) return nullptr;
+  const bool wayland = gui::IsWayland();
+  QLOG_DEBUG("Tray: no tray host, falling back", {"status_icon", !wayland});
+  if (wayland) return nullptr;
   return parentClass()->fallback(indicator);
 }
 

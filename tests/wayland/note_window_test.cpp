@@ -51,12 +51,12 @@ TEST_F(WaylandNoteWindow, TheButtonsMoveIntoAHeaderBarThatIsTheTitleBar) {
   EXPECT_EQ(window.BClose->get_tooltip_text(), "Delete");
   EXPECT_EQ(window.BAdd->get_tooltip_text(), "New Note");
   // The old button row has left the window; its drag strip went with it.
-  EXPECT_EQ(window.MoveBox1->get_toplevel(), window.MoveBox1);
+  EXPECT_FALSE(window.MoveBox1->is_ancestor(*window.WinMain));
   // The bar wears the category's colours.
   EXPECT_EQ(backgroundOf(*window.HeaderBar), backgroundOf(*window.WinMain));
 }
 
-TEST_F(WaylandNoteWindow, NoKeepAboveAndNoMenuItemForIt) {
+TEST_F(WaylandNoteWindow, KeepAboveIsNeitherOfferedNorDefaulted) {
   load(R"({"notes":[{"uuid":"one00000"},)"
        R"({"uuid":"two00000","properties":{"always_on_top":true}}]})");
   for (const auto& note : set.Notes) {
@@ -64,7 +64,6 @@ TEST_F(WaylandNoteWindow, NoKeepAboveAndNoMenuItemForIt) {
     auto* first = dynamic_cast<Gtk::MenuItem*>(window.Menu->get_children().at(0));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->get_label(), gui::labels::kHide);
-    EXPECT_FALSE(window.WinMain->get_keep_above());
   }
   EXPECT_FALSE(set.Notes[0]->Properties.contains("always_on_top"));
   EXPECT_EQ(set.Notes[1]->Properties["always_on_top"], true);

@@ -7,13 +7,19 @@
 
 namespace quillora::testing {
 
+// The program's environment on the test's Wayland compositor; empty outside one.
+inline std::map<std::string, std::string> waylandEnvironment() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display == nullptr || *display == '\0') return {};
+  return {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", display}, {"DISPLAY", ""}};
+}
+
 // The built program on the test's Wayland compositor, with a stand-in tray host.
 class WaylandProgramTest : public TrayTest {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    ASSERT_TRUE(display != nullptr && *display != '\0') << "run these through with-wayland.sh";
-    extraEnvironment = {{"GDK_BACKEND", "wayland"}, {"WAYLAND_DISPLAY", display}, {"DISPLAY", ""}};
+    extraEnvironment = waylandEnvironment();
+    ASSERT_FALSE(extraEnvironment.empty()) << "run these through with-wayland.sh";
     TrayTest::SetUp();
   }
 
@@ -28,7 +34,8 @@ class WaylandProgramTest : public TrayTest {
 
   // The stored place of the note with that uuid, or null.
   nlohmann::json storedPosition(const std::string& uuid) const {
-    for (const auto& note : readData()["notes"]) {
+    const nlohmann::json data = readData();
+    for (const auto& note : data["notes"]) {
       if (note["uuid"] == uuid) return note["properties"]["position"];
     }
     return nullptr;

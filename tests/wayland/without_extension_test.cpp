@@ -35,9 +35,34 @@ TEST_F(WaylandProgramTest, WithoutTheExtensionStoredPlacesOutliveEverySave) {
 
   EXPECT_EQ(storedPosition("one00000"), json::parse("[400,300]"));
   EXPECT_EQ(storedPosition("two00000"), json::parse("[700,120]"));
-  for (const auto& note : readData()["notes"]) EXPECT_NE(note["properties"]["hidden"], true);
+  const json data = readData();
+  for (const auto& note : data["notes"]) EXPECT_NE(note["properties"]["hidden"], true);
   // Nothing else reached standard output.
   EXPECT_EQ(quillora->standardOutput().find('\n'), quillora->standardOutput().size() - 1);
+}
+
+}  // namespace
+}  // namespace quillora::testing
+
+namespace quillora::testing {
+namespace {
+
+// A Wayland desktop without a tray host (GNOME's own shell, for one) has no place for the
+// X11 status icon that the tray falls back to: the program runs and ends without one.
+class WaylandWithoutTray : public QuilloraRun {};
+
+TEST_F(WaylandWithoutTray, RunsAndSavesWithNoTrayAtAll) {
+  extraEnvironment = waylandEnvironment();
+  ASSERT_FALSE(extraEnvironment.empty()) << "run these through with-wayland.sh";
+  std::filesystem::create_directories(home.file(".config"));
+  writeFile(dataPath(), R"({"notes":[{"uuid":"one00000","body":"kept"}]})");
+  auto quillora = start({"-debug"});
+  ASSERT_TRUE(waitUntil([&] {
+    return quillora->standardError().find("Tray: no tray host, falling back") != std::string::npos;
+  }));
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0) << quillora->standardError();
+  EXPECT_EQ(readData()["notes"][0]["body"], "kept");
 }
 
 }  // namespace
