@@ -115,6 +115,14 @@ class WindowCallsStandIn::Service {
     return owned_;
   }
 
+  // An earlier stand-in that just left may still own the name until the bus notices; the
+  // extension counts as absent only once the bus says so.
+  bool waitUntilNameIsFree() {
+    if (started_) absent_ = waitUntil([this] { return nameOwner().empty(); });
+    return absent_;
+  }
+  bool absent() const { return absent_; }
+
   void setWindows(std::vector<StandInWindow> windows) {
     std::lock_guard lock(mutex_);
     windows_ = std::move(windows);
@@ -326,6 +334,7 @@ class WindowCallsStandIn::Service {
   std::thread thread_;
   bool started_ = false;
   bool owned_ = false;
+  bool absent_ = false;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable called_;
@@ -338,13 +347,17 @@ class WindowCallsStandIn::Service {
 WindowCallsStandIn::WindowCallsStandIn(bool ownName) : ownNameAtStart_(ownName) {
   Gio::init();
   service_ = std::make_unique<Service>();
-  if (ownName) this->ownName();
+  if (ownName) {
+    this->ownName();
+  } else {
+    service_->waitUntilNameIsFree();
+  }
 }
 
 WindowCallsStandIn::~WindowCallsStandIn() = default;
 
 bool WindowCallsStandIn::ok() const {
-  return service_->started() && (!ownNameAtStart_ || service_->owned());
+  return service_->started() && (ownNameAtStart_ ? service_->owned() : service_->absent());
 }
 bool WindowCallsStandIn::ownName() { return service_->ownName(); }
 void WindowCallsStandIn::setWindows(std::vector<StandInWindow> windows) {

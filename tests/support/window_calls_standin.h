@@ -51,14 +51,15 @@ class WindowCallsStandIn {
   // The NotJson reply: more than 100 bytes of text that is no JSON, each position distinct.
   static std::string notJsonReply();
 
-  // Starts serving; with `ownName`, returns once the bus names org.gnome.Shell as ours.
+  // Starts serving; with `ownName`, returns once the bus names org.gnome.Shell as ours, and
+  // without, once the name has no owner at all (20 s at most either way).
   explicit WindowCallsStandIn(bool ownName = true);
   WindowCallsStandIn(const WindowCallsStandIn&) = delete;
   WindowCallsStandIn& operator=(const WindowCallsStandIn&) = delete;
   // Answers every hanging call with an error, then stops and leaves the bus.
   ~WindowCallsStandIn();
 
-  // Whether the stand-in is on the bus (and owns the name when asked to at start).
+  // Whether the stand-in is on the bus, owning the name or finding it free as asked at start.
   bool ok() const;
   // Asks for org.gnome.Shell; true once the bus names us its owner (20 s at most).
   bool ownName();
