@@ -113,24 +113,36 @@ Accessible Accessible::application(pid_t pid) {
   return found;
 }
 
-Accessible Accessible::findBelow(const std::string& name, int depth) const {
+Accessible Accessible::findBelow(const std::function<bool(const Accessible&)>& wanted,
+                                 int depth) const {
   if (depth > kMaxDepth) return {};
   VariantPtr children(call("org.a11y.atspi.Accessible", "GetChildren", nullptr, "(a(so))"));
   if (!children) return {};
   for (const auto& [sender, path] : references(children.get())) {
     const Accessible child(bus_, sender, path);
-    if (child.name() == name) return child;
-    if (Accessible below = child.findBelow(name, depth + 1)) return below;
+    if (wanted(child)) return child;
+    if (Accessible below = child.findBelow(wanted, depth + 1)) return below;
   }
   return {};
 }
 
-Accessible Accessible::find(const std::string& name) const { return findBelow(name, 0); }
+Accessible Accessible::find(const std::string& name) const {
+  return findBelow([&](const Accessible& child) { return child.name() == name; }, 0);
+}
 
 Accessible Accessible::waitFor(const std::string& name) const {
   Accessible found;
   waitUntil([&] {
     found = find(name);
+    return static_cast<bool>(found);
+  });
+  return found;
+}
+
+Accessible Accessible::waitForRole(const std::string& role) const {
+  Accessible found;
+  waitUntil([&] {
+    found = findBelow([&](const Accessible& child) { return child.roleName() == role; }, 0);
     return static_cast<bool>(found);
   });
   return found;

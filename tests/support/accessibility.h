@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ class Accessible {
   Accessible find(const std::string& name) const;
   // The same, waiting for it to appear.
   Accessible waitFor(const std::string& name) const;
+  // The first object below this one with that role ("text", "push button"), waiting for it.
+  Accessible waitForRole(const std::string& role) const;
 
   // Replaces the text of an editable text, as typing would.
   bool setText(const std::string& text) const;
@@ -38,7 +41,7 @@ class Accessible {
   // A method call on this object; empty on any failure.
   GVariant* call(const char* interface, const char* method, GVariant* parameters,
                  const char* replyType) const;
-  Accessible findBelow(const std::string& name, int depth) const;
+  Accessible findBelow(const std::function<bool(const Accessible&)>& wanted, int depth) const;
 
   std::shared_ptr<GDBusConnection> bus_;
   std::string sender_;
