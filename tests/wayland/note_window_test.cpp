@@ -1,11 +1,15 @@
-// Note windows on a real Wayland compositor without the window extension: the header bar, the
-// menu and style that differ from X11, and stored places that survive every save.
+// Note windows on a real Wayland compositor: the header bar, the menu and style that differ from
+// X11, stored places that survive every save without the window extension, and with it each
+// window found by its title and placed through it.
 #include <gtkmm/menuitem.h>
 
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/context_menu_labels.h"
 #include "quillora/gui/session.h"
+#include "quillora/window_calls/window_calls.h"
+#include "support/window_calls_standin.h"
 #include "tests/gui/gui_fixture.h"
+#include "wayland/stdout_capture.h"
 
 namespace quillora::testing {
 namespace {
@@ -93,6 +97,100 @@ TEST_F(WaylandNoteWindow, SavesKeepTheStoredPlaceAndTakeTheSize) {
   set.ShowAll();
   ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
   EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
+}
+
+}  // namespace
+}  // namespace quillora::testing
+
+namespace quillora::testing {
+namespace {
+
+// The same windows with the window extension (a stand-in on the private bus, reached by the
+// program's own client in this process).
+class WaylandNoteWindowWithExtension : public WaylandNoteWindow {
+ protected:
+  void SetUp() override {
+    WaylandNoteWindow::SetUp();
+    standIn_ = std::make_unique<WindowCallsStandIn>();
+    ASSERT_TRUE(standIn_->ok());
+  }
+  void TearDown() override {
+    WaylandNoteWindow::TearDown();
+    // Without the stand-in the probe fails again: other tests run without the extension.
+    standIn_.reset();
+    StdoutCapture quiet;
+    window_calls::initialise();
+  }
+
+  // Makes the client probe the stand-in, as the program does at start.
+  void probe() {
+    StdoutCapture quiet;
+    window_calls::initialise();
+    ASSERT_TRUE(window_calls::IsWindowCallsAvailable()) << quiet.text();
+  }
+
+  static StandInWindow titled(std::uint32_t id, const std::string& uuid) {
+    StandInWindow made;
+    made.id = id;
+    made.ownedByCaller = true;
+    made.title = "Dirira Divad - " + uuid;
+    made.width = 300;
+    made.height = 200;
+    return made;
+  }
+
+  std::unique_ptr<WindowCallsStandIn> standIn_;
+};
+
+TEST_F(WaylandNoteWindowWithExtension, EachWindowIsFoundByItsTitleAndMovedToItsPlace) {
+  standIn_->setWindows({titled(21, "two00000"), titled(22, "one00000")});
+  probe();
+  load(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300]}},)"
+       R"({"uuid":"two00000","properties":{"position":[700,120]}}]})");
+  EXPECT_EQ(set.Notes[0]->GUI->WindowID, 22u);
+  EXPECT_EQ(set.Notes[1]->GUI->WindowID, 21u);
+  ASSERT_TRUE(standIn_->waitForCall("Move", 2));
+  std::vector<std::vector<long long>> moves;
+  for (const auto& call : standIn_->calls()) {
+    if (call.method == "Move") moves.push_back(call.arguments);
+  }
+  EXPECT_EQ(moves, (std::vector<std::vector<long long>>{{22, 400, 300}, {21, 700, 120}}));
+
+  // Hidden, a window forgets its id; it is found again when shown.
+  set.Notes[0]->SetHiddenState(true);
+  EXPECT_EQ(set.Notes[0]->GUI->WindowID, 0u);
+  set.ShowAll();
+  EXPECT_EQ(set.Notes[0]->GUI->WindowID, 22u);
+}
+
+TEST_F(WaylandNoteWindowWithExtension, AWindowHeldByAnotherNoteIsSkippedAndSaidSo) {
+  standIn_->setWindows({titled(31, "one00000"), titled(32, "one00000")});
+  probe();
+  load(R"({"notes":[{"uuid":"one00000"},{"uuid":"two00000"}]})");
+  gui::StickyNote& first = *set.Notes[0]->GUI;
+  gui::StickyNote& second = *set.Notes[1]->GUI;
+  second.WindowID = 31;
+  first.WindowID = 0;
+  StdoutCapture printed;
+  first.assignWindowID();
+  EXPECT_EQ(printed.text(),
+            "[assignWindowID] Note one00000: Window ID 31 already assigned to note two00000, "
+            "skipping\n");
+  EXPECT_EQ(first.WindowID, 32u);
+}
+
+TEST_F(WaylandNoteWindowWithExtension, WithoutDetailsOnlyTheAssignmentTrustsTheListedTitle) {
+  standIn_->setWindows({titled(41, "one00000")});
+  probe();
+  standIn_->setBehaviour("Details", StandInBehaviour::JSError);
+  load(R"({"notes":[{"uuid":"one00000"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  // The reveal skipped the window it could not ask about.
+  EXPECT_EQ(window.WindowID, 0u);
+  EXPECT_EQ(standIn_->callCount("Move"), 0u);
+  window.assignWindowID();
+  EXPECT_EQ(window.WindowID, 41u);
+  EXPECT_TRUE(window_calls::IsWindowCallsAvailable());
 }
 
 }  // namespace
