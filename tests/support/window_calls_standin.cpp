@@ -2,6 +2,7 @@
 
 #include <giomm.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <iostream>
@@ -333,8 +334,8 @@ class WindowCallsStandIn::Service {
   guint registration_ = 0;
   std::thread thread_;
   bool started_ = false;
-  bool owned_ = false;
-  bool absent_ = false;
+  std::atomic<bool> owned_ = false;
+  std::atomic<bool> absent_ = false;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable called_;
