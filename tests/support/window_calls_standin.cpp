@@ -190,15 +190,22 @@ class WindowCallsStandIn::Service {
     context_->pop_thread_default();
   }
 
+  // The bus daemon's answer to `method` about one name: its single value.
+  Glib::VariantBase askBus(const char* method, const Glib::ustring& name) const {
+    auto reply = connection_->call_sync(
+        "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+        Glib::VariantContainerBase::create_tuple(Glib::Variant<Glib::ustring>::create(name)),
+        "org.freedesktop.DBus", kBusTimeoutMs);
+    Glib::VariantBase value;
+    reply.get_child(value, 0);
+    return value;
+  }
+
   std::string nameOwner() const {
     try {
-      auto reply = connection_->call_sync(
-          "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-          Glib::VariantContainerBase::create_tuple(Glib::Variant<Glib::ustring>::create(kName)),
-          "org.freedesktop.DBus", kBusTimeoutMs);
-      Glib::VariantBase owner;
-      reply.get_child(owner, 0);
-      return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(owner).get();
+      return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(
+                 askBus("GetNameOwner", kName))
+          .get();
     } catch (const Glib::Error&) {
       return "";  // no owner yet
     }
@@ -206,13 +213,9 @@ class WindowCallsStandIn::Service {
 
   long long callerPid(const Glib::ustring& sender) const {
     try {
-      auto reply = connection_->call_sync(
-          "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-          Glib::VariantContainerBase::create_tuple(Glib::Variant<Glib::ustring>::create(sender)),
-          "org.freedesktop.DBus", kBusTimeoutMs);
-      Glib::VariantBase pid;
-      reply.get_child(pid, 0);
-      return Glib::VariantBase::cast_dynamic<Glib::Variant<guint32>>(pid).get();
+      return Glib::VariantBase::cast_dynamic<Glib::Variant<guint32>>(
+                 askBus("GetConnectionUnixProcessID", sender))
+          .get();
     } catch (const Glib::Error& error) {
       std::cerr << "stand-in: no process id for " << sender << ": " << error.what() << '\n';
       return 0;
