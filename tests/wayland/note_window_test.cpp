@@ -78,10 +78,13 @@ TEST_F(WaylandNoteWindow, KeepAboveIsNeitherOfferedNorDefaulted) {
 TEST_F(WaylandNoteWindow, SavesKeepTheStoredPlaceAndTakeTheSize) {
   load(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300],"size":[320,210]}},)"
        R"({"uuid":"two00000","properties":{"position":[700.9,120.2]}},)"
-       R"({"uuid":"three000"}]})");
+       R"({"uuid":"three000"},)"
+       R"({"uuid":"four0000","properties":{"position":[3000,2000]}}]})");
   EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
   EXPECT_EQ(savedNote(1)["properties"]["position"], json::parse("[700,120]"));
   EXPECT_EQ(savedNote(2)["properties"]["position"], json::parse("[70,70]"));
+  // Off every monitor of this session: perhaps on one of a desk where places can be read.
+  EXPECT_EQ(savedNote(3)["properties"]["position"], json::parse("[3000,2000]"));
 
   gui::StickyNote& first = *set.Notes[0]->GUI;
   first.WinMain->resize(360, 240);
@@ -139,6 +142,15 @@ class WaylandNoteWindowWithExtension : public WaylandNoteWindow {
     return made;
   }
 
+  // The Move calls received, as (id, x, y).
+  std::vector<std::vector<long long>> moves() const {
+    std::vector<std::vector<long long>> found;
+    for (const auto& call : standIn_->calls()) {
+      if (call.method == "Move") found.push_back(call.arguments);
+    }
+    return found;
+  }
+
   std::unique_ptr<WindowCallsStandIn> standIn_;
 };
 
@@ -149,18 +161,35 @@ TEST_F(WaylandNoteWindowWithExtension, EachWindowIsFoundByItsTitleAndMovedToItsP
        R"({"uuid":"two00000","properties":{"position":[700,120]}}]})");
   EXPECT_EQ(set.Notes[0]->GUI->WindowID, 22u);
   EXPECT_EQ(set.Notes[1]->GUI->WindowID, 21u);
-  ASSERT_TRUE(standIn_->waitForCall("Move", 2));
-  std::vector<std::vector<long long>> moves;
-  for (const auto& call : standIn_->calls()) {
-    if (call.method == "Move") moves.push_back(call.arguments);
-  }
-  EXPECT_EQ(moves, (std::vector<std::vector<long long>>{{22, 400, 300}, {21, 700, 120}}));
+  EXPECT_EQ(moves(), (std::vector<std::vector<long long>>{{22, 400, 300}, {21, 700, 120}}));
 
-  // Hidden, a window forgets its id; it is found again when shown.
+  // Moved by the user, then hidden: the place the extension reports is stored, and the
+  // window forgets its id.
+  auto windows = standIn_->windows();
+  windows[1].x = 520;
+  windows[1].y = 260;
+  standIn_->setWindows(windows);
   set.Notes[0]->SetHiddenState(true);
   EXPECT_EQ(set.Notes[0]->GUI->WindowID, 0u);
+  EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[520,260]"));
+  // Shown again, it is found anew and sent back there.
   set.ShowAll();
   EXPECT_EQ(set.Notes[0]->GUI->WindowID, 22u);
+  ASSERT_TRUE(pumpUntil([&] { return moves().size() == 3; }));
+  EXPECT_EQ(moves().back(), (std::vector<long long>{22, 520, 260}));
+}
+
+TEST_F(WaylandNoteWindowWithExtension, AMoveThatFailsKeepsTheNotesPlace) {
+  StandInWindow opened = titled(51, "one00000");
+  opened.x = 50;
+  opened.y = 60;
+  standIn_->setWindows({opened});
+  standIn_->setBehaviour("Move", StandInBehaviour::Hang);
+  probe();
+  load(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300]}}]})");
+  EXPECT_FALSE(window_calls::IsWindowCallsAvailable());
+  // Where the compositor opened the window is not stored as the note's place.
+  EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
 }
 
 TEST_F(WaylandNoteWindowWithExtension, AWindowHeldByAnotherNoteIsSkippedAndSaidSo) {

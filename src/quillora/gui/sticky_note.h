@@ -141,6 +141,8 @@ class StickyNote : public sigc::trackable {
 
   // Delayed restores after a re-show.
   void restoreWayland(IntPair position, bool identify);
+  // Moves the window through the extension, or with GTK where that fails, and makes it opaque.
+  void moveThroughExtension(IntPair position);
   void restoreX11(IntPair position);
 
   // The picture keys: UpdateNote's part and the snapshot's part.

@@ -274,12 +274,10 @@ void StickyNote::classAttempt(int attempt) {
 }
 
 void StickyNote::revealWayland(IntPair position) {
-  if (!WinMain) return;
+  // A window hidden or deleted meanwhile is placed when it is shown again, if ever.
+  if (!isVisible()) return;
   if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
-  bool moved = false;
-  if (WindowID != 0) moved = !window_calls::MoveWindow(WindowID, position[0], position[1]);
-  if (!moved) WinMain->move(position[0], position[1]);
-  WinMain->set_opacity(1);
+  moveThroughExtension(position);
 }
 
 void StickyNote::revealIdle(IntPair position) {

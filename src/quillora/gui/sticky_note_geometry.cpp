@@ -135,13 +135,22 @@ void StickyNote::Show() {
 }
 
 void StickyNote::restoreWayland(IntPair position, bool identify) {
-  if (!WinMain) return;
+  if (!isVisible()) return;
   if (WindowID == 0 && identify) identifyWindow(IdentifyBy::Reveal);
+  moveThroughExtension(position);
+  UpdateNote();
+}
+
+void StickyNote::moveThroughExtension(IntPair position) {
   bool moved = false;
   if (WindowID != 0) moved = !window_calls::MoveWindow(WindowID, position[0], position[1]);
-  if (!moved) WinMain->move(position[0], position[1]);
+  if (!moved) {
+    WinMain->move(position[0], position[1]);
+    // Where the compositor opened the window is no place of the note's: what the extension
+    // reported before the move failed must not be saved in place of the note's own.
+    LastKnownPos = position;
+  }
   WinMain->set_opacity(1);
-  UpdateNote();
 }
 
 void StickyNote::restoreX11(IntPair position) {
@@ -216,7 +225,9 @@ IntPair StickyNote::placeOnScreen(IntPair position) {
   if (reachable != position) {
     QLOG_DEBUG("placeOnScreen: stored position is off screen", {"note", shortId()},
                {"position", pairJson(position)}, {"shown_at", pairJson(reachable)});
-    if (LastKnownPos == position) LastKnownPos = reachable;
+    // Under Wayland the compositor decides, and the extension reports the place it took; the
+    // stored place stays the note's until a place can be read.
+    if (LastKnownPos == position && !IsWayland()) LastKnownPos = reachable;
   }
   return reachable;
 }
