@@ -71,7 +71,9 @@ void useX11() {
 }
 
 void refusedThenReachable() {
-  const std::string realBus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  ASSERT_NE(address, nullptr) << "run these on a session bus";
+  const std::string realBus = address;
   testing::TempDir dir;
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
   useWayland();

@@ -13,7 +13,7 @@ using nlohmann::json;
 
 // Case folding of a key's character onto the ASCII letter it matches, if any. Besides ASCII,
 // Unicode simple case folding maps LONG S (U+017F) to 's' and KELVIN SIGN (U+212A) to 'k'.
-// Returns the folded byte and advances `pos`, or 0 for anything that matches no ASCII letter.
+// Returns the folded byte (any other byte as it is) and advances `pos` past the character.
 char foldNext(std::string_view text, std::size_t& pos) {
   if (text.substr(pos, 2) == "\xC5\xBF") {
     pos += 2;
