@@ -34,8 +34,8 @@ class WaylandProgramTest : public TrayTest {
 
   // The stored place of the note with that uuid, or null.
   nlohmann::json storedPosition(const std::string& uuid) const {
-    const nlohmann::json data = readData();
-    for (const auto& note : data["notes"]) {
+    nlohmann::json data = readData();
+    for (auto& note : data["notes"]) {
       if (note["uuid"] == uuid) return note["properties"]["position"];
     }
     return nullptr;

@@ -152,7 +152,7 @@ TEST_F(WaylandExtensionTest, AHangingExtensionCostsOneBoundedWaitAndNoNote) {
   terminate(*quillora);
 
   EXPECT_EQ(standIn_->totalCalls(), callsAtTimeOut);
-  const json data = readData();
+  json data = readData();
   std::vector<std::string> bodies;
   for (const auto& note : data["notes"]) bodies.push_back(note.value("body", ""));
   EXPECT_NE(std::find(bodies.begin(), bodies.end(), "typed while the extension hangs"),

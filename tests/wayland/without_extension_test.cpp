@@ -35,8 +35,8 @@ TEST_F(WaylandProgramTest, WithoutTheExtensionStoredPlacesOutliveEverySave) {
 
   EXPECT_EQ(storedPosition("one00000"), json::parse("[400,300]"));
   EXPECT_EQ(storedPosition("two00000"), json::parse("[700,120]"));
-  const json data = readData();
-  for (const auto& note : data["notes"]) EXPECT_NE(note["properties"]["hidden"], true);
+  json data = readData();
+  for (auto& note : data["notes"]) EXPECT_NE(note["properties"]["hidden"], true);
   // Nothing else reached standard output.
   EXPECT_EQ(quillora->standardOutput().find('\n'), quillora->standardOutput().size() - 1);
 }
