@@ -179,6 +179,20 @@ TEST_F(WaylandNoteWindowWithExtension, EachWindowIsFoundByItsTitleAndMovedToItsP
   EXPECT_EQ(moves().back(), (std::vector<long long>{22, 520, 260}));
 }
 
+TEST_F(WaylandNoteWindowWithExtension, AWindowHiddenBeforeItsPlacementIsLeftAlone) {
+  standIn_->setWindows({titled(61, "one00000")});
+  probe();
+  ASSERT_FALSE(set.Loads(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300]}}]})"));
+  set.Notes[0]->Show();
+  set.Notes[0]->GUI->Hide();
+  // Queued after the window's own placement, so it runs after it.
+  bool placementDue = false;
+  Glib::signal_timeout().connect_once([&] { placementDue = true; }, 300);
+  ASSERT_TRUE(pumpUntil([&] { return placementDue; }));
+  EXPECT_TRUE(moves().empty());
+  EXPECT_EQ(set.Notes[0]->GUI->WindowID, 0u);
+}
+
 TEST_F(WaylandNoteWindowWithExtension, AMoveThatFailsKeepsTheNotesPlace) {
   StandInWindow opened = titled(51, "one00000");
   opened.x = 50;
