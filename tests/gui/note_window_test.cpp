@@ -67,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 0},
                       {320, 240},
                       {320, 240}},
+        // The display is 1280 × 1024.
+        PlacementCase{"numbers_beyond_any_screen",
+                      R"({"position":[1e20,-1e20],"size":[1e20,5e9]})",
+                      {0, 0},
+                      {0, 0},
+                      {1280, 1024},
+                      {1280, 1024}},
         PlacementCase{"single_number_cascades",
                       R"({"position":[50],"size":"big"})",
                       {100, 100},

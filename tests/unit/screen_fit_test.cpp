@@ -1,5 +1,8 @@
-// Keeping a note reachable when the monitors it was saved on are gone or smaller.
+// Keeping a note reachable when the monitors it was saved on are gone or smaller, and stored
+// numbers within what a screen can hold.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "quillora/gui/screen_fit.h"
 
@@ -43,6 +46,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReachablePositionWithoutMonitors, KeepsThePosition) {
   EXPECT_EQ(reachablePosition({5000, 4000}, {300, 200}, {}), (IntPair{5000, 4000}));
+}
+
+TEST(StoredPixels, EveryNumberOfAFileBecomesAnIntThatAScreenCanHold) {
+  const std::pair<double, int> cases[] = {{120.9, 120},
+                                          {-120.9, -120},
+                                          {0.0, 0},
+                                          {1e20, kLargestPixels},
+                                          {-1e20, -kLargestPixels},
+                                          {std::numeric_limits<double>::infinity(), kLargestPixels},
+                                          {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& [stored, pixels] : cases) EXPECT_EQ(storedPixels(stored), pixels) << stored;
+}
+
+TEST(SizeWithinScreen, NoLargerThanTheMonitorsSpanAndNeverEmpty) {
+  EXPECT_EQ(sizeWithinScreen({300, 200}, kLaptop), (IntPair{300, 200}));
+  EXPECT_EQ(sizeWithinScreen({kLargestPixels, kLargestPixels}, kLaptop), (IntPair{1600, 1000}));
+  // Two monitors side by side span 2880 × 1000 together.
+  EXPECT_EQ(sizeWithinScreen({5000, 5000}, kTwoMonitors), (IntPair{2880, 1000}));
+  EXPECT_EQ(sizeWithinScreen({0, -40}, kLaptop), (IntPair{1, 1}));
+  EXPECT_EQ(sizeWithinScreen({5000, 4000}, {}), (IntPair{5000, 4000}));
 }
 
 }  // namespace

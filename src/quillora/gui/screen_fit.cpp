@@ -1,6 +1,7 @@
 #include "quillora/gui/screen_fit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +26,32 @@ int fitInto(int position, int length, int start, int available) {
 }
 
 }  // namespace
+
+int storedPixels(double value) {
+  if (std::isnan(value)) return 0;
+  return static_cast<int>(std::clamp(value, -double{kLargestPixels}, double{kLargestPixels}));
+}
+
+IntPair sizeWithinScreen(IntPair size, const std::vector<ScreenArea>& monitors) {
+  std::int64_t left = std::numeric_limits<std::int64_t>::max();
+  std::int64_t top = left;
+  std::int64_t right = std::numeric_limits<std::int64_t>::min();
+  std::int64_t bottom = right;
+  for (const ScreenArea& monitor : monitors) {
+    if (monitor.width <= 0 || monitor.height <= 0) continue;
+    left = std::min<std::int64_t>(left, monitor.x);
+    top = std::min<std::int64_t>(top, monitor.y);
+    right = std::max<std::int64_t>(right, std::int64_t{monitor.x} + monitor.width);
+    bottom = std::max<std::int64_t>(bottom, std::int64_t{monitor.y} + monitor.height);
+  }
+  const bool spanned = right > left;
+  const auto limit = [](std::int64_t extent) {
+    return static_cast<int>(std::min<std::int64_t>(extent, kLargestPixels));
+  };
+  const int widest = spanned ? limit(right - left) : kLargestPixels;
+  const int tallest = spanned ? limit(bottom - top) : kLargestPixels;
+  return {std::clamp(size[0], 1, widest), std::clamp(size[1], 1, tallest)};
+}
 
 IntPair reachablePosition(IntPair position, IntPair size, const std::vector<ScreenArea>& monitors) {
   const int width = std::max(size[0], 1);

@@ -15,6 +15,17 @@ struct ScreenArea {
   int height = 0;
 };
 
+// The largest coordinate or length a stored geometry keeps, the X11 limit for a window.
+inline constexpr int kLargestPixels = 32767;
+
+// A number from the data file as whole pixels: truncated toward zero, NaN as 0, and kept within
+// ±kLargestPixels (a file may hold 1e20, which no int holds).
+int storedPixels(double value);
+
+// A stored size that a screen can hold: at least 1 × 1 and no larger than the area the monitors
+// span together (kLargestPixels without monitors).
+IntPair sizeWithinScreen(IntPair size, const std::vector<ScreenArea>& monitors);
+
 // How much of a window must lie on one monitor for the user to reach it.
 inline constexpr int kReachableSide = 40;
 

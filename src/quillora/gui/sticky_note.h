@@ -138,6 +138,9 @@ class StickyNote : public sigc::trackable {
   // `position`, or a reachable one when the window would be off every monitor there; a
   // LastKnownPos that was `position` follows.
   IntPair placeOnScreen(IntPair position);
+  std::vector<ScreenArea> monitorAreas() const;
+  // Resizes the window to a stored size, kept to what the monitors can show; LastKnownSize too.
+  void resizeWithinScreen(IntPair size);
 
   // Delayed restores after a re-show.
   void restoreWayland(IntPair position, bool identify);
@@ -152,6 +155,8 @@ class StickyNote : public sigc::trackable {
   // Handlers.
   void onPopupMenu();
   void onMenuHidden();
+  // After the menu has gone: the button no longer looks pressed and the focus is the note's.
+  void releaseMenuButton();
   void onAlwaysOnTopToggled(Gtk::CheckMenuItem* item);
   void onAdd();
   void onDelete();

@@ -17,6 +17,7 @@
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/stored_geometry.h"
 #include "quillora/gui/x11_class.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
@@ -34,9 +35,7 @@ std::optional<IntPair> numberPair(const json& properties, const char* key, bool*
   *otherShape = true;
   if (it == properties.end() || !it->is_array() || it->size() < 2) return std::nullopt;
   *otherShape = false;
-  if (!(*it)[0].is_number() || !(*it)[1].is_number()) return std::nullopt;
-  return IntPair{static_cast<int>((*it)[0].get<double>()),
-                 static_cast<int>((*it)[1].get<double>())};
+  return storedNumberPair(*it);
 }
 
 }  // namespace
@@ -219,11 +218,9 @@ IntPair StickyNote::applyInitialGeometry() {
     LastKnownPos = position;
   }
   if (auto size = numberPair(properties, "size", &otherShape)) {
-    WinMain->resize(std::max((*size)[0], 1), std::max((*size)[1], 1));
-    LastKnownSize = *size;
+    resizeWithinScreen(*size);
   } else if (otherShape) {
-    LastKnownSize = {350, 250};
-    WinMain->resize(350, 250);
+    resizeWithinScreen({350, 250});
   }
   return placeOnScreen(position);
 }

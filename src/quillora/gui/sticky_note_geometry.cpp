@@ -13,6 +13,7 @@
 #include "quillora/backend/note_set.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/stored_geometry.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
 
@@ -31,8 +32,7 @@ json pairJson(const IntPair& pair) { return json::array({pair[0], pair[1]}); }
 std::optional<IntPair> fileFormPair(const json& value) {
   if (!value.is_array() || value.size() < 2) return std::nullopt;
   if (!value[0].is_number_float() || !value[1].is_number_float()) return std::nullopt;
-  return IntPair{static_cast<int>(value[0].get<double>()),
-                 static_cast<int>(value[1].get<double>())};
+  return storedNumberPair(value);
 }
 
 // "position" as the window's snapshot makes it: a list of two integers.
@@ -68,14 +68,6 @@ void StickyNote::Show() {
   bool found = false;
   const json position = memberOrNull(Note->Properties, "position");
   const char* platform = wayland ? "Wayland" : "X11";
-  const auto fileForm = [&]() -> std::optional<IntPair> {
-    if (!position.is_array() || position.size() < 2 || !position[0].is_number() ||
-        !position[1].is_number()) {
-      return std::nullopt;
-    }
-    return IntPair{static_cast<int>(position[0].get<double>()),
-                   static_cast<int>(position[1].get<double>())};
-  };
   if (auto pair = integerPair(position)) {
     restore = *pair;
     LastKnownPos = restore;
@@ -83,7 +75,7 @@ void StickyNote::Show() {
     QLOG_DEBUG("Show: restoring from Properties ([]int)", {"note", shortId()},
                {"platform", platform}, {"x", restore[0]}, {"y", restore[1]},
                {"is_visible", visible}, {"LastKnownPos_set_to", pairJson(LastKnownPos)});
-  } else if (auto numbers = fileForm()) {
+  } else if (auto numbers = storedNumberPair(position)) {
     restore = *numbers;
     LastKnownPos = restore;
     found = true;
@@ -104,10 +96,7 @@ void StickyNote::Show() {
       restore = saved;
     }
   }
-  if (auto size = fileFormPair(memberOrNull(Note->Properties, "size"))) {
-    WinMain->resize(std::max((*size)[0], 1), std::max((*size)[1], 1));
-    LastKnownSize = *size;
-  }
+  if (auto size = fileFormPair(memberOrNull(Note->Properties, "size"))) resizeWithinScreen(*size);
   // A window left where it is keeps its place; one that is placed is placed within reach.
   if (!visible || found) restore = placeOnScreen(restore);
   const bool moveNeeded = !visible || (found && restore != saved);
@@ -210,18 +199,27 @@ void StickyNote::refreshGeometryFromWindow() {
   }
 }
 
-IntPair StickyNote::placeOnScreen(IntPair position) {
-  if (!WinMain) return position;
+std::vector<ScreenArea> StickyNote::monitorAreas() const {
   std::vector<ScreenArea> monitors;
-  auto display = WinMain->get_display();
+  auto display = WinMain ? WinMain->get_display() : Glib::RefPtr<Gdk::Display>();
   for (int i = 0; display && i < display->get_n_monitors(); ++i) {
     Gdk::Rectangle area;
     display->get_monitor(i)->get_geometry(area);
     monitors.push_back({area.get_x(), area.get_y(), area.get_width(), area.get_height()});
   }
+  return monitors;
+}
+
+void StickyNote::resizeWithinScreen(IntPair size) {
+  LastKnownSize = sizeWithinScreen(size, monitorAreas());
+  WinMain->resize(LastKnownSize[0], LastKnownSize[1]);
+}
+
+IntPair StickyNote::placeOnScreen(IntPair position) {
+  if (!WinMain) return position;
   IntPair size = LastKnownSize;
   if (size[0] < 2 || size[1] < 2) WinMain->get_size(size[0], size[1]);
-  const IntPair reachable = reachablePosition(position, size, monitors);
+  const IntPair reachable = reachablePosition(position, size, monitorAreas());
   if (reachable != position) {
     QLOG_DEBUG("placeOnScreen: stored position is off screen", {"note", shortId()},
                {"position", pairJson(position)}, {"shown_at", pairJson(reachable)});
