@@ -91,13 +91,33 @@ TEST_F(NoteWindowTest, ChoosingACategoryRecoloursAndSaves) {
        R"("b":{"name":"B","bgcolor_hsv":[0.1,0.9,1.0]}},"notes":[{"uuid":"n1","cat":"a"}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
   std::remove(set.DataFile.c_str());
+  EXPECT_EQ(backgroundOf(*window.WinMain), "#3284ff");
   itemLabelled<Gtk::RadioMenuItem>(*window.Menu, "A")->activate();
   EXPECT_FALSE(fileExists(set.DataFile)) << "the note's own category changes nothing";
   itemLabelled<Gtk::RadioMenuItem>(*window.Menu, "B")->activate();
   EXPECT_EQ(set.Notes[0]->Category, "b");
+  EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*window.WinMain) == "#ffa319"; }))
+      << backgroundOf(*window.WinMain);
   EXPECT_EQ(backend::parseJson(readFile(set.DataFile)).value()["notes"][0]["cat"], "b");
   window.setCategory("missing");
   EXPECT_EQ(set.Notes[0]->Category, "b");
+}
+
+// The menu's closing leaves work for the next idle moment; a note deleted before then takes
+// that work along (an address sanitizer would see a freed window otherwise).
+TEST_F(NoteWindowTest, AClosedMenuReleasesItsButtonEvenAsAnotherNoteGoes) {
+  load(R"({"notes":[{"uuid":"n1"},{"uuid":"n2"}]})");
+  gui::StickyNote& kept = *set.Notes[0]->GUI;
+  for (const auto& note : set.Notes) {
+    note->GUI->BMenu->clicked();
+    ASSERT_TRUE(pumpUntil([&] { return note->GUI->Menu->get_visible(); }));
+    note->GUI->BMenu->set_state_flags(Gtk::STATE_FLAG_ACTIVE);
+    note->GUI->Menu->popdown();
+  }
+  set.Notes.pop_back();
+  EXPECT_TRUE(pumpUntil([&] {
+    return (kept.BMenu->get_state_flags() & Gtk::STATE_FLAG_ACTIVE) == Gtk::StateFlags(0);
+  }));
 }
 
 TEST_F(NoteWindowTest, HideItemHidesTheNoteAndIsAbsentForHiddenNotes) {

@@ -159,12 +159,15 @@ void StickyNote::onPopupMenu() {
 
 void StickyNote::onMenuHidden() {
   if (BMenu == nullptr) return;
-  Glib::signal_idle().connect_once([this] {
-    if (BMenu == nullptr || !WinMain) return;
-    if (BMenu->has_focus()) WinMain->grab_focus();
-    BMenu->unset_state_flags(BMenu->get_state_flags());
-    BMenu->queue_draw();
-  });
+  // Bound to the window: a note deleted before the idle runs takes it along.
+  Glib::signal_idle().connect_once(sigc::mem_fun(*this, &StickyNote::releaseMenuButton));
+}
+
+void StickyNote::releaseMenuButton() {
+  if (BMenu == nullptr || !WinMain) return;
+  if (BMenu->has_focus()) WinMain->grab_focus();
+  BMenu->unset_state_flags(BMenu->get_state_flags());
+  BMenu->queue_draw();
 }
 
 }  // namespace quillora::gui
