@@ -1,6 +1,7 @@
 // The About and Help dialogs, built afresh from the built-in interface file at each opening.
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -112,8 +113,11 @@ void IndicatorStickyNotes::ShowAbout() {
   builder->get_widget("bAboutClose", close);
   if (close != nullptr)
     close->signal_clicked().connect([dialog] { dialog->response(Gtk::RESPONSE_CLOSE); });
-  // The dialog owns itself until any response, when it goes with its builder.
-  dialog->signal_response().connect([dialog, keep = builder](int) {
+  // The dialog owns itself until its first response, when it goes with its builder; a second
+  // response in the same turn must not free it again.
+  auto ending = std::make_shared<bool>(false);
+  dialog->signal_response().connect([dialog, keep = builder, ending](int) {
+    if (std::exchange(*ending, true)) return;
     Glib::signal_idle().connect_once([dialog, keep] { delete dialog; });
   });
   dialog->show_all();

@@ -71,5 +71,14 @@ TEST(AboutDialog, ShowsCentredHeaderAndLeftAlignedNotice) {
   EXPECT_EQ(openDialogTitled("About Quillora"), nullptr);
 }
 
+TEST(AboutDialog, TwoResponsesInOneTurnCloseItOnce) {
+  sharedApplication().ShowAbout();
+  Gtk::Dialog* about = openDialogTitled("About Quillora");
+  ASSERT_NE(about, nullptr);
+  about->response(Gtk::RESPONSE_CLOSE);
+  about->response(Gtk::RESPONSE_DELETE_EVENT);
+  EXPECT_TRUE(pumpUntil([] { return openDialogTitled("About Quillora") == nullptr; }));
+}
+
 }  // namespace
 }  // namespace quillora::testing
