@@ -222,14 +222,20 @@ TEST_F(TrayTest, ImportMergesByUuidAndOpenNotesShowTheImportedText) {
 TEST_F(TrayTest, ImportingTheExportKeepsTheNumberOfNotes) {
   spareFileChooserCriticals();
   writeData(R"({"notes":[{"uuid":"n1","body":"one"},{"uuid":"n2","body":"two"}]})");
+  // The same notes, one of them edited since: merged by uuid, none is added.
   const std::string copy = output.file("same.json");
-  writeFile(copy, readFile(dataPath()));
+  writeFile(copy, R"({"notes":[{"uuid":"n1","body":"one"},{"uuid":"n2","body":"two, edited"}]})");
   auto quillora = startWithTray();
   click(labels::kImportData);
   ASSERT_TRUE(chooseInFileDialog(*quillora, "Import Data", copy));
   click(labels::kQuit);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  EXPECT_EQ(readData()["notes"].size(), 2u);
+  json data = readData();
+  ASSERT_EQ(data["notes"].size(), 2u);
+  std::map<std::string, std::string> bodies;
+  for (auto& note : data["notes"]) bodies[note["uuid"]] = note["body"];
+  EXPECT_EQ(bodies, (std::map<std::string, std::string>{{"n1", "one"}, {"n2", "two, edited"}}))
+      << "the import did nothing";
 }
 
 TEST_F(TrayTest, ImportsThatFailSayWhyAndChangeNothing) {

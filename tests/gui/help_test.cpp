@@ -48,32 +48,36 @@ TEST(HelpDialog, MascotLooksSurprisedForAWhileAfterAClick) {
   app::IndicatorStickyNotes& application = sharedApplication();
 
   bool checked = false;
-  // The dialog runs its own loop; the checks run inside it.
+  // The dialog runs its own loop; the checks run inside it, and the dialog is closed after them
+  // however they end, so that a failure fails the test instead of leaving it waiting.
+  const auto check = [&] {
+    Gtk::TextView* view = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (view = helpTextView()) != nullptr; }));
+    auto buffer = view->get_buffer();
+    const std::string text = buffer->get_text(false);
+    EXPECT_NE(text.find("Ctrl+W"), std::string::npos);
+    const int mascot = buffer->get_char_count() - 1;
+    const auto original = buffer->get_iter_at_offset(mascot).get_pixbuf();
+    ASSERT_TRUE(original) << "the mascot is the last character";
+
+    pressAt(*view, mascot, 3);
+    EXPECT_EQ(buffer->get_iter_at_offset(mascot).get_pixbuf(), original)
+        << "other buttons leave the mascot alone";
+    EXPECT_TRUE(pressAt(*view, mascot, 1));
+    const auto surprised = buffer->get_iter_at_offset(mascot).get_pixbuf();
+    ASSERT_TRUE(surprised);
+    EXPECT_NE(surprised, original);
+    pressAt(*view, mascot, 1);
+    EXPECT_EQ(buffer->get_iter_at_offset(mascot).get_pixbuf(), surprised)
+        << "a second click while surprised changes nothing";
+    // After a while the picture is gone.
+    EXPECT_TRUE(pumpUntil([&] { return buffer->get_char_count() == mascot; },
+                          std::chrono::milliseconds(5000)));
+    checked = true;
+  };
   Glib::signal_timeout().connect_once(
       [&] {
-        Gtk::TextView* view = nullptr;
-        ASSERT_TRUE(pumpUntil([&] { return (view = helpTextView()) != nullptr; }));
-        auto buffer = view->get_buffer();
-        const std::string text = buffer->get_text(false);
-        EXPECT_NE(text.find("Ctrl+W"), std::string::npos);
-        const int mascot = buffer->get_char_count() - 1;
-        const auto original = buffer->get_iter_at_offset(mascot).get_pixbuf();
-        ASSERT_TRUE(original) << "the mascot is the last character";
-
-        pressAt(*view, mascot, 3);
-        EXPECT_EQ(buffer->get_iter_at_offset(mascot).get_pixbuf(), original)
-            << "other buttons leave the mascot alone";
-        EXPECT_TRUE(pressAt(*view, mascot, 1));
-        const auto surprised = buffer->get_iter_at_offset(mascot).get_pixbuf();
-        ASSERT_TRUE(surprised);
-        EXPECT_NE(surprised, original);
-        pressAt(*view, mascot, 1);
-        EXPECT_EQ(buffer->get_iter_at_offset(mascot).get_pixbuf(), surprised)
-            << "a second click while surprised changes nothing";
-        // After a while the picture is gone.
-        EXPECT_TRUE(pumpUntil([&] { return buffer->get_char_count() == mascot; },
-                              std::chrono::milliseconds(5000)));
-        checked = true;
+        check();
         for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
           if (auto* dialog = dynamic_cast<Gtk::Dialog*>(window); dialog && dialog->get_visible()) {
             dialog->response(Gtk::RESPONSE_CLOSE);
