@@ -1,18 +1,43 @@
 #include "quillora/gui/pixbuf_utils.h"
 
 #include <gdkmm/pixbufloader.h>
+#include <glib.h>
+#include <glibmm/base64.h>
+
+#include "quillora/gui/picture_encoding.h"
 
 namespace quillora::gui {
 
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes) {
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format) {
   try {
-    auto loader = Gdk::PixbufLoader::create();
+    auto loader =
+        format != nullptr ? Gdk::PixbufLoader::create(format) : Gdk::PixbufLoader::create();
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
     loader->close();
     return loader->get_pixbuf();
   } catch (const Glib::Error&) {
     return {};
   }
+}
+
+bool isStrictBase64(const std::string& text) {
+  if (text.size() % 4 != 0) return false;
+  const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
+  if (text.empty() || padding > 2) return false;
+  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    const char c = text[i];
+    if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
+  }
+  return true;
+}
+
+Glib::RefPtr<Gdk::Pixbuf> decodeStoredPicture(const std::string& stored) {
+  // GLib's decoder skips what is not base64: damaged text must not pass for a picture.
+  if (!isStrictBase64(stored)) return {};
+  // Only the loaders of the formats a paste stores: the others have no business with these
+  // bytes, and some answer a damaged file with criticals (a GIF of width 0).
+  const std::string bytes = Glib::Base64::decode(stored);
+  return pixbufFromBytes(bytes, pictureFormat(bytes).c_str());
 }
 
 Glib::RefPtr<Gdk::Pixbuf> scalePixbufToSize(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, int width,

@@ -1,7 +1,6 @@
 // The picture a note may hold: pasting one, watching deletions near it, putting a stored one back
 // into the text, and carrying its keys over when the note's properties are rewritten.
 #include <gdkmm/pixbufloader.h>
-#include <glib.h>
 #include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
 #include <gtkmm/messagedialog.h>
@@ -42,18 +41,6 @@ std::optional<int> integerValue(const json& value) {
     return std::nullopt;
   }
   return static_cast<int>(number);
-}
-
-// Standard base64 with padding, as the picture is stored: nothing else.
-bool isStrictBase64(const std::string& text) {
-  if (text.size() % 4 != 0) return false;
-  const std::size_t padding = text.size() - text.find_last_not_of('=') - 1;
-  if (text.empty() || padding > 2) return false;
-  for (std::size_t i = 0; i < text.size() - padding; ++i) {
-    const char c = text[i];
-    if (!g_ascii_isalnum(c) && c != '+' && c != '/') return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -128,11 +115,9 @@ void StickyNote::restoreImage() {
     clearImageProperties();
     return;
   }
-  // GLib's decoder skips what is not base64: damaged text must not pass for a picture. The
-  // loader tells the format by itself; a JPEG is decoded at its stored size, like a PNG (the
-  // paste already scaled it to fit the note).
-  Glib::RefPtr<Gdk::Pixbuf> picture;
-  if (isStrictBase64(*image)) picture = pixbufFromBytes(Glib::Base64::decode(*image));
+  // A JPEG is decoded at its stored size, like a PNG (the paste already scaled it to fit the
+  // note).
+  const Glib::RefPtr<Gdk::Pixbuf> picture = decodeStoredPicture(*image);
   if (!picture || picture->get_width() < 1 || picture->get_height() < 1) {
     QLOG_DEBUG("restoreImage: pixbuf is invalid, clearing properties", {"note", shortId()},
                {"width", picture ? picture->get_width() : 0},

@@ -1,0 +1,99 @@
+// Decoding a note's stored picture: only strict base64 of the formats a paste stores (PNG,
+// JPEG) gives a picture, and damaged data gives none without a GLib critical.
+#include <gdkmm/pixbuf.h>
+#include <gdkmm/wrap_init.h>
+#include <glib.h>
+#include <glibmm/base64.h>
+#include <glibmm/init.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "quillora/gui/picture_encoding.h"
+#include "quillora/gui/pixbuf_utils.h"
+
+namespace quillora::gui {
+namespace {
+
+// A 3 × 2 picture in the paste's own formats.
+std::string encoded(bool jpeg) {
+  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 3, 2);
+  picture->fill(0x3366ccff);
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  const auto encoder = jpeg ? &save_pixbuf_to_jpeg_bytes : &save_pixbuf_to_png_bytes;
+  EXPECT_TRUE(encoder(picture->gobj(), &buffer, &size, &error));
+  if (error != nullptr) g_error_free(error);
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
+// A GIF of one pixel, and the same with an image of width 0.
+std::string gif(char width) {
+  return std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19) +
+         std::string("\x2c\x00\x00\x00\x00", 5) + width +
+         std::string("\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 10);
+}
+
+struct Case {
+  const char* what;
+  std::string (*stored)();                  // made in the test, once GLib is set up
+  std::optional<std::pair<int, int>> size;  // none: no picture
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+int criticals = 0;
+
+void countCriticals(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
+  if (level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) ++criticals;
+}
+
+class StoredPicture : public ::testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() {
+    Glib::init();
+    Gdk::wrap_init();
+  }
+  void SetUp() override {
+    criticals = 0;
+    previous_ = g_log_set_default_handler(&countCriticals, nullptr);
+  }
+  void TearDown() override { g_log_set_default_handler(previous_, nullptr); }
+
+ private:
+  GLogFunc previous_ = nullptr;
+};
+
+TEST_P(StoredPicture, DecodesOnlyWhatAPasteStores) {
+  const Case& c = GetParam();
+  const auto picture = decodeStoredPicture(c.stored());
+  if (c.size) {
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->get_width(), c.size->first);
+    EXPECT_EQ(picture->get_height(), c.size->second);
+  } else {
+    EXPECT_FALSE(picture);
+  }
+  EXPECT_EQ(criticals, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoredPicture,
+    ::testing::Values(
+        Case{"png", [] { return Glib::Base64::encode(encoded(false)); }, std::pair{3, 2}},
+        Case{"jpeg", [] { return Glib::Base64::encode(encoded(true)); }, std::pair{3, 2}},
+        Case{"gif", [] { return Glib::Base64::encode(gif('\x01')); }, std::nullopt},
+        Case{"gif_of_width_0", [] { return Glib::Base64::encode(gif('\x00')); }, std::nullopt},
+        Case{"png_cut_short", [] { return Glib::Base64::encode(encoded(false).substr(0, 40)); },
+             std::nullopt},
+        Case{"not_base64", [] { return std::string("iVBO!w0KGgo="); }, std::nullopt},
+        Case{"unpadded", [] { return std::string("iVBORw0KGgo"); }, std::nullopt},
+        Case{"empty", [] { return std::string(); }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace quillora::gui
