@@ -1,8 +1,6 @@
 // The tray indicator and its icon, chosen by display session and by whether all notes are shown.
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <glib/gstdio.h>
-
 #include <filesystem>
 #include <vector>
 
@@ -11,7 +9,6 @@
 #include "main/indicator_sticky_notes.h"
 #include "main/tray_labels.h"
 #include "main/wayland_tray.h"
-#include "quillora/backend/data_file.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/gui/base_path.h"
@@ -67,11 +64,12 @@ std::string IndicatorStickyNotes::getIndicatorIconPathForIcon(const std::string&
   const std::string directory = made;
   g_free(made);
   const std::string path = backend::joinPath(directory, "quillora.svg");
-  if (backend::writeFileAtomically(path, data)) {
+  // A throw-away copy in a folder of its own: nothing to keep safe, so no flush to disk.
+  if (!g_file_set_contents_full(path.c_str(), data.data(), static_cast<gssize>(data.size()),
+                                G_FILE_SET_CONTENTS_NONE, 0644, nullptr)) {
     removeDirectory(directory);
     return "";
   }
-  g_chmod(path.c_str(), 0644);
   return path;
 }
 
@@ -105,18 +103,13 @@ void IndicatorStickyNotes::installFallbackIcon() {
 
 void IndicatorStickyNotes::createIndicator() {
   Indicator = newTrayIndicator("quillora", "quillora");
-  const std::string path = getIndicatorIconPath();
-  if (!path.empty()) {
-    installIconFile(path);
-  } else {
-    installFallbackIcon();
-  }
+  // The icon is written once, already the one that fits whether all notes are shown.
+  updateIndicatorIcon();
   app_indicator_set_status(indicatorOf(Indicator), APP_INDICATOR_STATUS_ACTIVE);
   app_indicator_set_title(indicatorOf(Indicator), "Dirira Divad");
   createMenu();
   app_indicator_set_menu(indicatorOf(Indicator), Menu->gobj());
   connectSecondaryActivate();
-  updateIndicatorIcon();
 }
 
 void IndicatorStickyNotes::updateIndicatorIcon() {
@@ -126,18 +119,16 @@ void IndicatorStickyNotes::updateIndicatorIcon() {
   const std::string wanted =
       wayland ? (allVisible ? "quillora-wayland.svg" : "quillora-wayland-hidden.svg")
               : (allVisible ? "quillora.svg" : "quillora-hidden.svg");
-  auto bytes = resources::GetEmbeddedIcon(wanted);
-  std::string name = wanted;
-  if (!bytes) {
-    name = normalIconName();
-    bytes = resources::GetEmbeddedIcon(name);
+  std::string path;
+  if (auto bytes = resources::GetEmbeddedIcon(wanted)) {
+    path = getIndicatorIconPathForIcon(wanted, bytes.value());
   }
-  if (!bytes) {
+  if (path.empty()) path = getIndicatorIconPath();
+  if (path.empty()) {
     installFallbackIcon();
     return;
   }
-  const std::string path = getIndicatorIconPathForIcon(name, bytes.value());
-  if (!path.empty()) installIconFile(path);
+  installIconFile(path);
 }
 
 void IndicatorStickyNotes::connectSecondaryActivate() {
