@@ -1,0 +1,48 @@
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quillora::bench {
+
+// An X client that watches top-level windows being mapped on its display. Without a window
+// manager a program's top-level windows are children of the root, so SubstructureNotify on the
+// root reports each map as it happens: no polling of window lists.
+class MapListener {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Watches for windows whose WM_NAME starts with the prefix. Throws when the display is absent.
+  explicit MapListener(std::string namePrefix);
+  ~MapListener();
+  MapListener(const MapListener&) = delete;
+  MapListener& operator=(const MapListener&) = delete;
+
+  // Forgets what was seen so far, after reading what the server already sent.
+  void reset();
+
+  // Handles events until that many distinct matching windows were mapped, or the deadline.
+  bool waitForMapped(std::size_t count, Clock::time_point deadline);
+
+  std::optional<Clock::time_point> firstMapped() const { return first_; }
+  std::size_t mapped() const { return windows_.size(); }
+
+  // Puts the pointer where no note is, so that no window gets focus (and a blinking cursor).
+  void parkPointer();
+
+ private:
+  void handlePending();
+  bool matches(Window window);
+
+  std::string prefix_;
+  Display* display_ = nullptr;
+  std::set<Window> windows_;
+  std::optional<Clock::time_point> first_;
+};
+
+}  // namespace quillora::bench

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Start-up time and memory of Quillora against the floor program, on a virtual X display and a
+# private session bus of their own: startup_bench.sh BUILD_DIR [RUNS]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-5}
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/xvfb.sh"
+workdir=$(mktemp -d)
+cleanup() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+start_xvfb "$workdir" 1600x1000x24
+# The programs' settings and data follow the throw-away HOME of each run, as on a fresh account.
+unset WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+export GDK_BACKEND=x11 NO_AT_BRIDGE=1
+dbus-run-session -- "$build/bench/startup_bench" --runs "$runs" \
+  --quillora "$build/quillora" --floor "$build/bench/floor_notes" \
+  --watcher "$build/tests/sni_watcher" --make-pictures "$build/bench/make_picture_notes"
