@@ -32,8 +32,12 @@ test-asan: build-asan
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j 2
 
+# Start-up and memory against the floor program: BENCH_RUNS launches of each program per case.
+BENCH_RUNS ?= 5
 bench: build
 	@$(BUILD_DIR)/bench/store_bench
+	@bash bench/startup_bench.sh $(BUILD_DIR) $(BENCH_RUNS)
+	@bash bench/picture_memory.sh $(BUILD_DIR)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
