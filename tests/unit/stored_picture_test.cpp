@@ -1,5 +1,6 @@
 // Decoding a note's stored picture: only strict base64 of the formats a paste stores (PNG,
-// JPEG) gives a picture, and damaged data gives none without a GLib critical.
+// JPEG), within the pixels a paste takes, gives a picture, and damaged data gives none without
+// a GLib critical.
 #include <gdkmm/pixbuf.h>
 #include <gdkmm/wrap_init.h>
 #include <glib.h>
@@ -16,9 +17,9 @@
 namespace quillora::gui {
 namespace {
 
-// A 3 × 2 picture in the paste's own formats.
-std::string encoded(bool jpeg) {
-  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 3, 2);
+// A picture of one colour, without alpha, in one of the paste's own formats.
+std::string encoded(bool jpeg, int width = 3, int height = 2) {
+  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, width, height);
   picture->fill(0x3366ccff);
   gchar* buffer = nullptr;
   gsize size = 0;
@@ -90,6 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"gif_of_width_0", [] { return Glib::Base64::encode(gif('\x00')); }, std::nullopt},
         Case{"png_cut_short", [] { return Glib::Base64::encode(encoded(false).substr(0, 40)); },
              std::nullopt},
+        // Of one colour, these take a few kilobytes, well within the stored size.
+        Case{"png_at_the_pixel_limit",
+             [] { return Glib::Base64::encode(encoded(false, 1870, 1869)); },
+             std::pair{1870, 1869}},
+        Case{"png_over_the_pixel_limit",
+             [] { return Glib::Base64::encode(encoded(false, 2000, 2000)); }, std::nullopt},
+        Case{"jpeg_over_the_pixel_limit",
+             [] { return Glib::Base64::encode(encoded(true, 2000, 2000)); }, std::nullopt},
         Case{"not_base64", [] { return std::string("iVBO!w0KGgo="); }, std::nullopt},
         Case{"unpadded", [] { return std::string("iVBORw0KGgo"); }, std::nullopt},
         Case{"empty", [] { return std::string(); }, std::nullopt}),

@@ -8,10 +8,9 @@
 
 namespace quillora::gui {
 
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format) {
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes) {
   try {
-    auto loader =
-        format != nullptr ? Gdk::PixbufLoader::create(format) : Gdk::PixbufLoader::create();
+    auto loader = Gdk::PixbufLoader::create();
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
     loader->close();
     return loader->get_pixbuf();
@@ -34,10 +33,27 @@ bool isStrictBase64(const std::string& text) {
 Glib::RefPtr<Gdk::Pixbuf> decodeStoredPicture(const std::string& stored) {
   // GLib's decoder skips what is not base64: damaged text must not pass for a picture.
   if (!isStrictBase64(stored)) return {};
-  // Only the loaders of the formats a paste stores: the others have no business with these
-  // bytes, and some answer a damaged file with criticals (a GIF of width 0).
   const std::string bytes = Glib::Base64::decode(stored);
-  return pixbufFromBytes(bytes, pictureFormat(bytes).c_str());
+  try {
+    // Only the loaders of the formats a paste stores: the others have no business with these
+    // bytes, and some answer a damaged file with criticals (a GIF of width 0).
+    auto loader = Gdk::PixbufLoader::create(pictureFormat(bytes));
+    // A few hundred bytes can announce gigabytes of pixels: what a paste refuses is refused
+    // before the loader allocates it (three channels, the fewest a picture has here).
+    bool tooLarge = false;
+    Gdk::PixbufLoader* const raw = loader.get();
+    loader->signal_size_prepared().connect([&tooLarge, raw](int width, int height) {
+      if (fitsRawSize(width, height, 3)) return;
+      tooLarge = true;
+      raw->set_size(0, 0);  // the loaders stop at a size of nothing
+    });
+    loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
+    loader->close();
+    if (tooLarge) return {};
+    return loader->get_pixbuf();
+  } catch (const Glib::Error&) {
+    return {};
+  }
 }
 
 Glib::RefPtr<Gdk::Pixbuf> scalePixbufToSize(const Glib::RefPtr<Gdk::Pixbuf>& pixbuf, int width,

@@ -6,15 +6,15 @@
 
 namespace quillora::gui {
 
-// Decodes picture file bytes of any format gdk-pixbuf knows, or only of `format` ("png",
-// "jpeg", ...) when given; empty when they cannot be decoded.
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format = nullptr);
+// Decodes picture file bytes of any format gdk-pixbuf knows; empty when they cannot be decoded.
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes);
 
 // Standard base64 with padding, as a note's picture is stored: nothing else.
 bool isStrictBase64(const std::string& text);
 
 // The picture stored in a note's "image" key, a PNG or a JPEG as a paste stores it; empty when
-// the text is not strict base64 or its bytes are no such picture.
+// the text is not strict base64, its bytes are no such picture, or it has more pixels than a
+// paste takes (fitsRawSize).
 Glib::RefPtr<Gdk::Pixbuf> decodeStoredPicture(const std::string& stored);
 
 // Scales a picture to exactly width x height (the same picture when it already has that size).
