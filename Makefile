@@ -3,8 +3,17 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS, `make test` for FUZZ_TEST_SECONDS.
+FUZZ_BUILD_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TEST_SECONDS ?= 5
+FUZZ_TARGETS := data_file_fuzz merge_fuzz json_fuzz window_list_fuzz command_line_fuzz \
+	stored_picture_fuzz
+FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-asan build build-asan deps bench format clean
+.PHONY: run test test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -19,6 +28,7 @@ run: build
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2
 	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-fuzz
 
 build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORA_SANITIZE=ON \
@@ -32,6 +42,35 @@ test-asan: build-asan
 		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --output-on-failure -j 2
 
+build-fuzz: deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DQUILLORA_FUZZ=ON \
+		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+		-DQUILLORA_BUILD_TESTS=OFF -DQUILLORA_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
+
+# Each target over its committed seeds and the corpus it grew before; any crash, leak, hang or
+# sanitizer report fails the run and leaves the input in $(FUZZ_BUILD_DIR)/artifacts.
+define run-fuzzers
+	@mkdir -p $(FUZZ_BUILD_DIR)/artifacts
+	@for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD_DIR)/corpus/$$target; \
+		echo "fuzz: $$target for $(1) s"; \
+		$(FUZZ_ENV) $(FUZZ_BUILD_DIR)/fuzz/$$target -max_total_time=$(1) -timeout=25 \
+			-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/$$target- \
+			$(FUZZ_BUILD_DIR)/corpus/$$target fuzz/corpus/$$target \
+			>$(FUZZ_BUILD_DIR)/$$target.log 2>&1 || \
+			{ tail -n 60 $(FUZZ_BUILD_DIR)/$$target.log; echo "fuzz: $$target failed"; exit 1; }; \
+		grep -E '^stat::number_of_executed_units|^stat::average_exec_per_sec' \
+			$(FUZZ_BUILD_DIR)/$$target.log | sed 's/^/  /'; \
+	done
+endef
+
+test-fuzz: build-fuzz
+	$(call run-fuzzers,$(FUZZ_TEST_SECONDS))
+
+fuzz: build-fuzz
+	$(call run-fuzzers,$(FUZZ_SECONDS))
+
 # Start-up and memory against the floor program: BENCH_RUNS launches of each program per case.
 BENCH_RUNS ?= 5
 bench: build
@@ -43,4 +82,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang-format
+  # fuzzing: clang with libFuzzer and the sanitizer run-times, llvm-symbolizer for reports
+  clang-14 libclang-rt-14-dev llvm-14
   # libraries
   libgtkmm-3.0-dev libayatana-appindicator3-dev libx11-dev nlohmann-json3-dev
   libglib2.0-dev-bin

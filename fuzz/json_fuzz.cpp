@@ -1,0 +1,31 @@
+// The JSON reader and the writing form: every value the reader accepts is encoded (its numbers
+// are finite reals), reads back to an equal value, and encodes to the same bytes again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "quillora/backend/json_reader.h"
+#include "quillora/backend/json_writer.h"
+
+using namespace quillora::backend;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto parsed = parseJson(text);
+  if (!parsed) return 0;
+  const auto encoded = encodeJson(parsed.value());
+  FUZZ_CHECK(encoded.ok());
+
+  auto reread = parseJson(encoded.value());
+  FUZZ_CHECK(reread.ok());
+  FUZZ_CHECK(reread.value() == parsed.value());
+  const auto again = encodeJson(reread.value());
+  FUZZ_CHECK(again.ok() && again.value() == encoded.value());
+
+  // parseJsonObject agrees with parseJson on what is an object.
+  const auto object = parseJsonObject(text);
+  FUZZ_CHECK(object.ok() == (parsed.value().is_object() || parsed.value().is_null()));
+  return 0;
+}
