@@ -426,7 +426,7 @@ int run(const Options& options, const fs::path& work) {
         medianOf(which.name + "/quillora", startup) / medianOf(which.name + "/floor", startup);
     const bool met = ratio <= kStartupRatioGoal;
     allMet = allMet && met;
-    std::printf("start-up %-12s quillora/floor %.2f (goal <= %.2f): %s\n", which.name.c_str(),
+    std::printf("start-up %-12s quillora/floor %.3f (goal <= %.2f): %s\n", which.name.c_str(),
                 ratio, kStartupRatioGoal, verdict(met));
   }
   const double base = medianOf("1 note/quillora", pss) / 1024;
@@ -470,11 +470,14 @@ int run(const Options& options, const fs::path& work) {
       if (!sample.idleDetail.empty()) std::printf("    by thread:%s\n", sample.idleDetail.c_str());
   }
 
+  // Optional: each program's smaps after start with 1 and 20 notes, to see where memory goes.
   if (const char* keep = std::getenv("STARTUP_BENCH_SMAPS")) {
     for (const auto& program : programs)
-      bench.keepSmaps(program.path, cases[0],
-                      fs::path(keep) / (std::string(program.label) + ".smaps"));
-    std::printf("smaps after start with 1 note kept in %s\n", keep);
+      for (std::size_t i = 0; i < 2; ++i)
+        bench.keepSmaps(program.path, cases[i],
+                        fs::path(keep) / (std::string(program.label) + "-" +
+                                          std::to_string(cases[i].notes) + ".smaps"));
+    std::printf("smaps after start with 1 and 20 notes kept in %s\n", keep);
   }
   std::printf("\nall goals %s\n", allMet ? "met" : "not met");
   return 0;
