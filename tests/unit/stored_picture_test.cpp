@@ -39,6 +39,22 @@ std::string gif(char width) {
          std::string("\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b", 10);
 }
 
+// The paste's JPEG with its start-of-frame marker made `marker`.
+std::string jpegWithFrame(unsigned char marker) {
+  std::string bytes = encoded(true);
+  const auto frame = bytes.find("\xFF\xC0");
+  EXPECT_NE(frame, std::string::npos);
+  bytes[frame + 1] = static_cast<char>(marker);
+  return bytes;
+}
+
+// A damaged arithmetic-coded JPEG, on which libjpeg loops for ever.
+constexpr const char* kEndlessJpeg =
+    "/9j/4AABAAEAAP/"
+    "bAEMAAwICAwICAwMDAwQDAwQFCAUFBAQFCgIHBggMCgwMCwoLDQ4SEA0OEQ4LCxAWEBE2ExQVFRUMDxcYFhQYEhQVFP/"
+    "bAEMBAwREBQQFCQUFCRQNCw0UFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFP/"
+    "JABEIAAIA6AMBEQACEQEDEQARAAAA/9oADAMBAAIRAxEAP//Z";
+
 struct Case {
   const char* what;
   std::string (*stored)();                  // made in the test, once GLib is set up
@@ -99,9 +115,44 @@ INSTANTIATE_TEST_SUITE_P(
              [] { return Glib::Base64::encode(encoded(false, 2000, 2000)); }, std::nullopt},
         Case{"jpeg_over_the_pixel_limit",
              [] { return Glib::Base64::encode(encoded(true, 2000, 2000)); }, std::nullopt},
+        Case{"jpeg_arithmetic_coded", [] { return std::string(kEndlessJpeg); }, std::nullopt},
         Case{"not_base64", [] { return std::string("iVBO!w0KGgo="); }, std::nullopt},
         Case{"unpadded", [] { return std::string("iVBORw0KGgo"); }, std::nullopt},
         Case{"empty", [] { return std::string(); }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+struct FrameCase {
+  const char* what;
+  std::string (*bytes)();
+  bool huffman;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
+
+class JpegFrame : public ::testing::TestWithParam<FrameCase> {
+ protected:
+  static void SetUpTestSuite() {
+    Glib::init();
+    Gdk::wrap_init();
+  }
+};
+
+TEST_P(JpegFrame, OnlyHuffmanCodedFramesPass) {
+  EXPECT_EQ(isHuffmanCodedJpeg(GetParam().bytes()), GetParam().huffman);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JpegFrame,
+    ::testing::Values(
+        FrameCase{"baseline", [] { return encoded(true); }, true},
+        FrameCase{"extended", [] { return jpegWithFrame(0xC1); }, true},
+        FrameCase{"progressive", [] { return jpegWithFrame(0xC2); }, true},
+        FrameCase{"lossless", [] { return jpegWithFrame(0xC3); }, false},
+        FrameCase{"arithmetic", [] { return jpegWithFrame(0xC9); }, false},
+        FrameCase{"arithmetic_progressive", [] { return jpegWithFrame(0xCA); }, false},
+        FrameCase{"cut_before_the_frame", [] { return encoded(true).substr(0, 20); }, false},
+        FrameCase{"start_of_image_alone", [] { return std::string("\xFF\xD8\xFF", 3); }, false},
+        FrameCase{"png", [] { return encoded(false); }, false}),
     [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -70,6 +70,36 @@ std::string pictureFormat(const std::string& bytes) {
              : "png";
 }
 
+bool isHuffmanCodedJpeg(const std::string& bytes) {
+  if (pictureFormat(bytes) != "jpeg") return false;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  // The segments after the start of image, up to the first start of frame.
+  std::size_t pos = 2;
+  while (pos + 4 <= bytes.size()) {
+    if (at(pos) != 0xFF) return false;
+    const unsigned marker = at(pos + 1);
+    if (marker == 0xFF) {  // fill byte
+      ++pos;
+      continue;
+    }
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) return true;
+    // Any other start of frame (0xC4 defines Huffman tables, 0xC8 is reserved, 0xCC defines
+    // arithmetic conditioning), or a scan or the end before any frame.
+    if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) ||
+        marker == 0xDA || marker == 0xD9) {
+      return false;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+      pos += 2;
+      continue;
+    }
+    const std::size_t length = std::size_t{at(pos + 2)} << 8 | at(pos + 3);
+    if (length < 2) return false;
+    pos += 2 + length;
+  }
+  return false;
+}
+
 IntPair displaySize(int width, int height, int maxWidth) {
   if (width <= maxWidth || width <= 0) return {width, height};
   const double factor = static_cast<double>(maxWidth) / width;

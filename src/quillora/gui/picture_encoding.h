@@ -32,6 +32,10 @@ std::optional<std::string> encodePicture(GdkPixbuf* pixbuf);
 // "jpeg" for bytes that begin FF D8 FF, else "png".
 std::string pictureFormat(const std::string& bytes);
 
+// JPEG bytes whose frame is Huffman-coded (baseline, extended or progressive), as a paste
+// stores them; false for any other JPEG (arithmetic-coded, lossless) and for other bytes.
+bool isHuffmanCodedJpeg(const std::string& bytes);
+
 // The size a picture is shown at in a note whose text may be `maxWidth` wide: scaled down by
 // one factor to that width, each side truncated; unchanged when it fits.
 IntPair displaySize(int width, int height, int maxWidth);

@@ -34,10 +34,14 @@ Glib::RefPtr<Gdk::Pixbuf> decodeStoredPicture(const std::string& stored) {
   // GLib's decoder skips what is not base64: damaged text must not pass for a picture.
   if (!isStrictBase64(stored)) return {};
   const std::string bytes = Glib::Base64::decode(stored);
+  const std::string format = pictureFormat(bytes);
+  // libjpeg can loop for ever over an arithmetic-coded frame of a few hundred bytes; a paste
+  // stores a baseline one.
+  if (format == "jpeg" && !isHuffmanCodedJpeg(bytes)) return {};
   try {
     // Only the loaders of the formats a paste stores: the others have no business with these
     // bytes, and some answer a damaged file with criticals (a GIF of width 0).
-    auto loader = Gdk::PixbufLoader::create(pictureFormat(bytes));
+    auto loader = Gdk::PixbufLoader::create(format);
     // A few hundred bytes can announce gigabytes of pixels: what a paste refuses is refused
     // before the loader allocates it (three channels, the fewest a picture has here).
     bool tooLarge = false;
