@@ -34,8 +34,11 @@ class TrayTest : public QuilloraRun {
     // Each registration is one line; this run's is the first after those already there.
     const auto registrations = [&] {
       std::vector<std::string> lines;
-      std::istringstream text(watcher_->standardOutput());
-      for (std::string line; std::getline(text, line);) {
+      std::string text = watcher_->standardOutput();
+      // A line still being written is not a registration yet.
+      text.erase(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+      std::istringstream complete(text);
+      for (std::string line; std::getline(complete, line);) {
         if (line != "ready") lines.push_back(line);
       }
       return lines;
@@ -44,13 +47,13 @@ class TrayTest : public QuilloraRun {
     auto quillora = start();
     std::string sender;
     std::string service;
-    waitUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
       const auto lines = registrations();
       if (lines.size() <= before) return false;
       std::istringstream words(lines[before]);
       words >> sender >> service;
       return true;
-    });
+    })) << "the tray never registered";
     tray_ = std::make_unique<TrayClient>(sender, service);
     return quillora;
   }

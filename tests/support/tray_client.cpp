@@ -31,6 +31,8 @@ MenuEntry parseEntry(GVariant* node) {
 }  // namespace
 
 TrayClient::TrayClient(const std::string& sender, const std::string& service) : sender_(sender) {
+  // No registration seen: a client that reaches nothing, so the test fails on what it expects.
+  if (!g_dbus_is_name(sender.c_str())) return;
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   // The service is either an object path on the sender or a bus name.
   itemPath_ = !service.empty() && service[0] == '/' ? service : "/StatusNotifierItem";
