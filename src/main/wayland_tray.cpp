@@ -4,6 +4,7 @@
 
 #include "quillora/gui/session.h"
 #include "quillora/info/logger.h"
+#include "quillora/window_calls/window_calls.h"
 
 namespace quillora::app {
 namespace {
@@ -52,6 +53,10 @@ GType quilloraIndicatorType() {
 }  // namespace
 
 AppIndicator* newTrayIndicator(const char* id, const char* iconName) {
+  // The indicator asks for the session bus and watches for the tray host at once; should the
+  // host be seen first, it talks to the host over a bus it does not have yet and never shows.
+  // A bus already made before it comes is handed over first. Without a bus it still falls back.
+  (void)window_calls::getDBusConnection();
   return APP_INDICATOR(g_object_new(quilloraIndicatorType(), "id", id, "category",
                                     "ApplicationStatus", "icon-name", iconName, nullptr));
 }

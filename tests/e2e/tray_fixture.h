@@ -53,7 +53,8 @@ class TrayTest : public QuilloraRun {
       std::istringstream words(lines[before]);
       words >> sender >> service;
       return true;
-    })) << "the tray never registered";
+    })) << "the tray never registered; the program printed:\n"
+        << quillora->standardOutput() << quillora->standardError();
     tray_ = std::make_unique<TrayClient>(sender, service);
     return quillora;
   }
