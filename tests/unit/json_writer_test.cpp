@@ -72,6 +72,46 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"한글 ✓ \xF0\x9F\x97\x92\xEF\xB8\x8F",
                                  "\"한글 ✓ \xF0\x9F\x97\x92\xEF\xB8\x8F\""}));
 
+// Long plain runs are scanned eight bytes at a time: a byte that needs escaping is found at any
+// place within such a run, however far from its start.
+TEST(JsonWriter, EscapesAreFoundAnywhereInALongRun) {
+  const std::pair<std::string, std::string> escapes[] = {{"\"", R"(\")"},
+                                                         {"\\", R"(\\)"},
+                                                         {"<", R"(\u003c)"},
+                                                         {">", R"(\u003e)"},
+                                                         {"&", R"(\u0026)"},
+                                                         {"\x01", R"(\u0001)"},
+                                                         {"\x1f", R"(\u001f)"},
+                                                         {"\xff", R"(\ufffd)"},
+                                                         {"\xC3\xA9", "\xC3\xA9"},
+                                                         {"\x7f", "\x7f"},
+                                                         {" ", " "}};
+  for (const auto& [raw, written] : escapes) {
+    for (std::size_t at = 0; at < 26; ++at) {
+      const std::string before(at, 'A');
+      const std::string after(25 - at, 'z');
+      EXPECT_EQ(encodeJson(json(before + raw + after)).value(),
+                "\"" + before + written + after + "\"")
+          << "at " << at << " of " << written;
+    }
+  }
+}
+
+// A document larger than the output's chunks comes out whole, picture-sized strings included.
+TEST(JsonWriter, ADocumentOfManyChunksComesOutWhole) {
+  std::string picture;
+  for (int i = 0; picture.size() < 300 * 1024; ++i) picture += static_cast<char>('A' + i % 26);
+  json value = {{"image", picture}, {"list", json::array()}};
+  for (int i = 0; i < 5000; ++i) value["list"].push_back("item <" + std::to_string(i) + ">");
+  std::string expected = R"({"image":")" + picture + R"(","list":[)";
+  for (int i = 0; i < 5000; ++i) {
+    expected +=
+        (i == 0 ? "" : ",") + std::string(R"("item \u003c)") + std::to_string(i) + R"(\u003e")";
+  }
+  expected += "]}";
+  EXPECT_EQ(encodeJson(value).value(), expected);
+}
+
 TEST(JsonWriter, ObjectsAreCompactWithKeysInByteOrder) {
   json value = {
       {"b", 1}, {"a", json::array({true, nullptr})}, {"B", {{"z", "x"}, {"\xC3\xA9", 2}}}};

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "quillora/backend/json_reader.h"
@@ -227,6 +228,39 @@ TEST_F(NoteSetTest, SaveCreatesAMissingConfigDirectoryPrivately) {
   ASSERT_EQ(stat(home_.file(".config").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(readFile(dataPath()), R"({"categories":{},"notes":[],"properties":{}})");
+}
+
+// A save is written to the file as it is encoded, not built in memory first: what reaches the
+// file must be exactly Dumps, however many pieces it went out in.
+TEST_F(NoteSetTest, SaveWritesExactlyWhatDumpsGives) {
+  ASSERT_FALSE(
+      set_.Loads(R"({"categories":{"c1":{"name":"Work"}},"properties":{"default_cat":"c1"}})"));
+  const std::string picture(200 * 1024, 'Q');
+  for (int i = 0; i < 300; ++i) {
+    Note& note = set_.New();
+    note.Body = "note <" + std::to_string(i) + "> \"quoted\"\n✓";
+    if (i % 100 == 0) note.Properties = {{"has_image", true}, {"image", picture}};
+  }
+  ASSERT_FALSE(set_.Save());
+  const std::string written = readFile(dataPath());
+  EXPECT_EQ(written, set_.Dumps());
+  const auto parsed = parseJson(written);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed.value()["notes"].size(), 300u);
+  EXPECT_EQ(parsed.value()["notes"][200]["properties"]["image"], picture);
+  EXPECT_EQ(parsed.value()["notes"][7], set_.Notes[7]->Extract());
+}
+
+TEST_F(NoteSetTest, NotesThatCannotBeEncodedLeaveTheDataFileAsItWas) {
+  ASSERT_FALSE(set_.Save());
+  const std::string before = readFile(dataPath());
+  set_.New().Properties["position"] = {std::nan(""), 3};
+  ::testing::internal::CaptureStderr();
+  const Status failed = set_.Save();
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(readFile(dataPath()), before);
+  EXPECT_EQ(set_.Dumps(), "{}");
 }
 
 TEST_F(NoteSetTest, AFailedSaveIsReportedAndKeepsTheSetForTheNextTry) {

@@ -70,6 +70,14 @@ bool isTemporaryFileName(const std::string& name, const std::string& dataName) {
 }
 
 Status writeFileAtomically(const std::string& path, const std::string& content) {
+  return writeFileAtomically(path, [&](int fd) -> Status {
+    if (!writeAll(fd, content)) return systemError("write", path, errno);
+    return std::nullopt;
+  });
+}
+
+Status writeFileAtomically(const std::string& path,
+                           const std::function<Status(int fd)>& writeContent) {
   auto resolved = resolveSymlinks(path);
   if (!resolved) return resolved.error();
   const std::string& target = resolved.value();
@@ -106,7 +114,11 @@ Status writeFileAtomically(const std::string& path, const std::string& content) 
   const bool modeDiffers =
       ::fstat(fd.get(), &created) != 0 || (created.st_mode & 07777) != finalMode;
   if (modeDiffers && ::fchmod(fd.get(), finalMode) != 0) return fail("chmod", errno);
-  if (!writeAll(fd.get(), content)) return fail("write", errno);
+  if (auto error = writeContent(fd.get())) {
+    fd.close();
+    ::unlink(tempPath.c_str());
+    return error;
+  }
   if (::fsync(fd.get()) != 0) return fail("fsync", errno);
   if (fd.close() != 0) return fail("close", errno);
   if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("rename", errno);

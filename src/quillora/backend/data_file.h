@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "quillora/info/error.h"
@@ -16,6 +17,10 @@ Expected<std::string> readWholeFile(const std::string& path);
 // the existing file's mode, or 0600 for a new file. A missing directory is created with mode
 // 0700. On failure the old file is untouched and the temporary file removed.
 Status writeFileAtomically(const std::string& path, const std::string& content);
+// The same, with the content written by `writeContent` into the descriptor of the temporary
+// file; an error from it leaves the old file as it was.
+Status writeFileAtomically(const std::string& path,
+                           const std::function<Status(int fd)>& writeContent);
 
 // Removes the temporary files that an interrupted write of `path` left beside it (a crash or a
 // power loss between creating one and renaming it). Only names of exactly that pattern go.

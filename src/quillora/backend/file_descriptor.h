@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "quillora/info/error.h"
 
@@ -37,7 +38,7 @@ inline Error systemError(const std::string& operation, const std::string& path, 
 }
 
 // Writes all of `content`, retrying short writes; false with errno set on failure.
-inline bool writeAll(int fd, const std::string& content) {
+inline bool writeAll(int fd, std::string_view content) {
   std::size_t written = 0;
   while (written < content.size()) {
     const ssize_t n = ::write(fd, content.data() + written, content.size() - written);

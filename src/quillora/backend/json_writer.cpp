@@ -1,11 +1,16 @@
 #include "quillora/backend/json_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
+#include "quillora/backend/file_descriptor.h"
 #include "quillora/backend/utf8.h"
 
 namespace quillora::backend {
@@ -23,16 +28,43 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 
 bool isPlainByte(unsigned char c) { return kPlainBytes[c]; }
 
-void appendEscapedString(std::string& out, std::string_view text) {
+// Whether any of eight bytes needs a look of its own: below 0x20 or from 0x80 on, or one of the
+// five escaped characters. Picture data is megabytes of base64, so it is scanned a word at a time.
+bool wordHasSpecialByte(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHighs;
+  return ((word & kHighs) | belowSpace | hasZero(word ^ (kOnes * '"')) |
+          hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * '<')) |
+          hasZero(word ^ (kOnes * '>')) | hasZero(word ^ (kOnes * '&'))) != 0;
+}
+
+// The end of the run of plain bytes starting at `from`.
+std::size_t plainRunEnd(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  for (;;) {
+    std::uint64_t word;
+    while (end + 8 <= text.size() &&
+           (std::memcpy(&word, text.data() + end, sizeof word), !wordHasSpecialByte(word))) {
+      end += 8;
+    }
+    // Byte by byte through the word that seemed to hold one, or through the tail.
+    const std::size_t stop = std::min(end + 8, text.size());
+    while (end < stop && isPlainByte(static_cast<unsigned char>(text[end]))) ++end;
+    if (end < stop || end == text.size()) return end;
+  }
+}
+
+void appendEscapedString(JsonOutput& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
+  out.append('"');
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the longest run that needs no escaping in one go: picture data is all such bytes.
-    std::size_t run = i;
-    while (run < text.size() && isPlainByte(static_cast<unsigned char>(text[run]))) ++run;
+    const std::size_t run = plainRunEnd(text, i);
     if (run > i) {
-      out.append(text.data() + i, run - i);
+      out.append(text.substr(i, run - i));
       i = run;
       continue;
     }
@@ -40,42 +72,42 @@ void appendEscapedString(std::string& out, std::string_view text) {
     if (c < 0x80) {
       switch (c) {
         case '"':
-          out += "\\\"";
+          out.append("\\\"");
           break;
         case '\\':
-          out += "\\\\";
+          out.append("\\\\");
           break;
         case '\b':
-          out += "\\b";
+          out.append("\\b");
           break;
         case '\f':
-          out += "\\f";
+          out.append("\\f");
           break;
         case '\n':
-          out += "\\n";
+          out.append("\\n");
           break;
         case '\r':
-          out += "\\r";
+          out.append("\\r");
           break;
         case '\t':
-          out += "\\t";
+          out.append("\\t");
           break;
         case '<':
-          out += "\\u003c";
+          out.append("\\u003c");
           break;
         case '>':
-          out += "\\u003e";
+          out.append("\\u003e");
           break;
         case '&':
-          out += "\\u0026";
+          out.append("\\u0026");
           break;
         default:
           if (c < 0x20) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out.append("\\u00");
+            out.append(kHex[c >> 4]);
+            out.append(kHex[c & 0xF]);
           } else {
-            out += static_cast<char>(c);
+            out.append(static_cast<char>(c));
           }
       }
       ++i;
@@ -83,71 +115,71 @@ void appendEscapedString(std::string& out, std::string_view text) {
     }
     const std::size_t length = validUtf8SequenceLength(text, i);
     if (length == 0) {
-      out += "\\ufffd";
+      out.append("\\ufffd");
       ++i;
       continue;
     }
     const std::string_view sequence = text.substr(i, length);
     if (sequence == "\xE2\x80\xA8") {
-      out += "\\u2028";
+      out.append("\\u2028");
     } else if (sequence == "\xE2\x80\xA9") {
-      out += "\\u2029";
+      out.append("\\u2029");
     } else {
-      out += sequence;
+      out.append(sequence);
     }
     i += length;
   }
-  out += '"';
+  out.append('"');
 }
 
-Status appendValue(std::string& out, const json& value) {
+Status appendValue(JsonOutput& out, const json& value) {
   switch (value.type()) {
     case json::value_t::null:
-      out += "null";
+      out.append("null");
       return std::nullopt;
     case json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
+      out.append(value.get<bool>() ? "true" : "false");
       return std::nullopt;
     case json::value_t::number_integer:
-      out += std::to_string(value.get<json::number_integer_t>());
+      out.append(std::to_string(value.get<json::number_integer_t>()));
       return std::nullopt;
     case json::value_t::number_unsigned:
-      out += std::to_string(value.get<json::number_unsigned_t>());
+      out.append(std::to_string(value.get<json::number_unsigned_t>()));
       return std::nullopt;
     case json::value_t::number_float: {
       const double real = value.get<double>();
       if (!std::isfinite(real)) {
         return Error("json: unsupported value: " + std::string(std::isnan(real) ? "NaN" : "Inf"));
       }
-      out += formatReal(real);
+      out.append(formatReal(real));
       return std::nullopt;
     }
     case json::value_t::string:
       appendEscapedString(out, value.get_ref<const std::string&>());
       return std::nullopt;
     case json::value_t::array: {
-      out += '[';
+      out.append('[');
       bool first = true;
       for (const auto& element : value) {
-        if (!first) out += ',';
+        if (!first) out.append(',');
         first = false;
         if (auto error = appendValue(out, element)) return error;
       }
-      out += ']';
+      out.append(']');
       return std::nullopt;
     }
     case json::value_t::object: {
       // The object type is a std::map, so members already come in byte order of their keys.
-      out += '{';
+      out.append('{');
       bool first = true;
       for (const auto& [key, member] : value.items()) {
-        if (!first) out += ',';
+        if (!first) out.append(',');
         first = false;
         appendEscapedString(out, key);
-        out += ':';
+        out.append(':');
         if (auto error = appendValue(out, member)) return error;
       }
-      out += '}';
+      out.append('}');
       return std::nullopt;
     }
     default:
@@ -201,15 +233,49 @@ std::string formatReal(double value) {
 }
 
 std::string quoteJsonString(const std::string& text) {
-  std::string out;
+  std::string quoted;
+  StringOutput out(quoted);
   appendEscapedString(out, text);
-  return out;
+  out.drain();
+  return quoted;
 }
 
+void JsonOutput::append(std::string_view bytes) {
+  if (bytes.size() >= kChunk) {
+    // A long run (picture data) goes on as it is, without a copy through the buffer.
+    drain();
+    emit(bytes);
+    return;
+  }
+  buffer_.append(bytes);
+  if (buffer_.size() >= kChunk) drain();
+}
+
+void JsonOutput::drain() {
+  if (buffer_.empty()) return;
+  emit(buffer_);
+  buffer_.clear();
+}
+
+void FileDescriptorOutput::emit(std::string_view bytes) {
+  if (error_ == 0 && !writeAll(fd_, bytes)) error_ = errno != 0 ? errno : EIO;
+}
+
+int FileDescriptorOutput::finish() {
+  drain();
+  return error_;
+}
+
+Status writeJson(JsonOutput& out, const json& value) { return appendValue(out, value); }
+
+void writeJson(JsonOutput& out, std::string_view text) { appendEscapedString(out, text); }
+
 Expected<std::string> encodeJson(const json& value) {
-  std::string out;
+  std::string text;
+  StringOutput out(text);
   if (auto error = appendValue(out, value)) return *error;
-  return out;
+  out.drain();
+  return text;
 }
 
 }  // namespace quillora::backend

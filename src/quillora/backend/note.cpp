@@ -30,6 +30,13 @@ void Note::SetLockedState(bool locked) {
 }
 
 nlohmann::json Note::Extract() {
+  refreshFromWindow();
+  nlohmann::json object = nlohmann::json::object();
+  visitStoredMembers([&](const char* key, const auto& value) { object[key] = value; });
+  return object;
+}
+
+void Note::refreshFromWindow() {
   // A window whose interface could not be built has nothing to add to the stored state.
   if (GUI && GUI->WinMain) {
     if (IsHidden()) {
@@ -44,13 +51,6 @@ nlohmann::json Note::Extract() {
       Properties = GUI->Properties();
     }
   }
-  nlohmann::json object = nlohmann::json::object();
-  object["uuid"] = UUID;
-  object["body"] = Body;
-  object["last_modified"] = LastModified.format();
-  object["properties"] = Properties;
-  object["cat"] = Category;
-  return object;
 }
 
 std::optional<nlohmann::json> Note::CatProp(const std::string& key) const {

@@ -42,6 +42,18 @@ class Note {
 
   // The note's JSON object for the data file.
   nlohmann::json Extract();
+  // What Extract does first: a shown window's state replaces the stored properties.
+  void refreshFromWindow();
+  // Calls `visit(key, value)` for each member of the note's JSON object, in the byte order of
+  // the keys; values are the note's own strings and dictionary, not copies.
+  template <typename Visit>
+  void visitStoredMembers(Visit&& visit) const {
+    visit("body", Body);
+    visit("cat", Category);
+    visit("last_modified", LastModified.format());
+    visit("properties", Properties);
+    visit("uuid", UUID);
+  }
 
   // Category property with the note's own category (see NoteSet::GetCategoryProperty).
   std::optional<nlohmann::json> CatProp(const std::string& key) const;

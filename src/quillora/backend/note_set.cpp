@@ -1,6 +1,8 @@
 #include "quillora/backend/note_set.h"
 
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "quillora/backend/data_file.h"
@@ -48,12 +50,16 @@ Status NoteSet::Loads(std::string_view text) {
   return std::nullopt;
 }
 
-std::string NoteSet::Dumps() {
-  json notes = json::array();
+Status NoteSet::writeDocument(JsonOutput& out) {
+  // Written member by member in key order, so that no picture is copied on its way out.
+  out.append(R"({"categories":)");
+  if (auto error = writeJson(out, Categories)) return error;
+  out.append(R"(,"notes":[)");
+  bool firstNote = true;
   for (const auto& note : Notes) {
-    json extracted = note->Extract();
+    note->refreshFromWindow();
     if (info::logEnabled(info::LogLevel::Debug)) {
-      const json& properties = extracted["properties"];
+      const json& properties = note->Properties;
       const std::string* image = textMember(properties, "image");
       const auto hasImage = properties.find("has_image");
       QLOG_DEBUG("Dumps: note properties being saved", {"note", note->shortId()},
@@ -61,19 +67,41 @@ std::string NoteSet::Dumps() {
                  {"image_data_exists", image != nullptr && !image->empty()},
                  {"image_data_length", image != nullptr ? image->size() : 0UL});
     }
-    notes.push_back(std::move(extracted));
+    if (!firstNote) out.append(',');
+    firstNote = false;
+    out.append('{');
+    Status error;
+    bool firstMember = true;
+    note->visitStoredMembers([&](const char* key, const auto& value) {
+      if (error) return;
+      if (!firstMember) out.append(',');
+      firstMember = false;
+      writeJson(out, std::string_view(key));
+      out.append(':');
+      if constexpr (std::is_same_v<std::decay_t<decltype(value)>, json>) {
+        error = writeJson(out, value);
+      } else {
+        writeJson(out, std::string_view(value));
+      }
+    });
+    if (error) return error;
+    out.append('}');
   }
-  // Assembled by member so that no note is copied again (an initializer list would copy).
-  json document = json::object();
-  document["notes"] = std::move(notes);
-  document["properties"] = Properties;
-  document["categories"] = Categories;
-  auto encoded = encodeJson(document);
-  if (!encoded) {
-    QLOG_DEBUG("Dumps: JSON marshal error", {"error", encoded.error().message()});
+  out.append(R"(],"properties":)");
+  if (auto error = writeJson(out, Properties)) return error;
+  out.append('}');
+  return std::nullopt;
+}
+
+std::string NoteSet::Dumps() {
+  std::string text;
+  StringOutput out(text);
+  if (auto error = writeDocument(out)) {
+    QLOG_DEBUG("Dumps: JSON marshal error", {"error", error->message()});
     return "{}";
   }
-  return std::move(encoded).value();
+  out.drain();
+  return text;
 }
 
 std::string NoteSet::expandedDataFile() const {
@@ -92,10 +120,17 @@ Status NoteSet::Save() {
     QLOG_DEBUG("Save: refused", {"reason", *saveRefusal_});
     return Error(*saveRefusal_);
   }
-  const std::string text = Dumps();
-  if (text == "{}") return Error("the notes could not be encoded");
   const std::string path = expandedDataFile();
-  if (auto error = writeFileAtomically(path, text)) {
+  const auto writeNotes = [this](int fd) -> Status {
+    FileDescriptorOutput out(fd);
+    if (auto error = writeDocument(out)) {
+      QLOG_DEBUG("Dumps: JSON marshal error", {"error", error->message()});
+      return Error("the notes could not be encoded: " + error->message());
+    }
+    if (const int error = out.finish()) return Error(std::string("write: ") + std::strerror(error));
+    return std::nullopt;
+  };
+  if (auto error = writeFileAtomically(path, writeNotes)) {
     QLOG_DEBUG("Save: error writing file", {"error", error->message()});
     // Notes that cannot be written are at stake, so this is said even without debug logging.
     std::fprintf(stderr, "quillora: could not save the notes: %s\n", error->message().c_str());

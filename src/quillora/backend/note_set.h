@@ -15,6 +15,8 @@
 
 namespace quillora::backend {
 
+class JsonOutput;
+
 // The whole store: the notes, the set's properties and the categories, kept in one data file.
 class NoteSet {
  public:
@@ -35,6 +37,8 @@ class NoteSet {
   // Data file form.
   Status Loads(std::string_view text);
   std::string Dumps();
+  // The data file text of the set, written piece by piece to `out` (Dumps and Save share it).
+  Status writeDocument(JsonOutput& out);
 
   // Data file.
   std::string expandedDataFile() const;
