@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 extern "C" {
+#include "quillora_rendered_icons.h"
 #include "quillora_resources.h"
 }
 
@@ -15,10 +16,10 @@ constexpr const char* kIconPrefix = "/quillora/icons/";
 constexpr const char* kVersionPrefix = "/quillora/version/";
 constexpr const char* kTextPrefix = "/quillora/text/";
 
-Expected<std::string> lookup(const std::string& path) {
+Expected<std::string> lookup(const std::string& path, GResource* bundle = quillora_get_resource()) {
   GError* error = nullptr;
-  GBytes* bytes = g_resource_lookup_data(quillora_get_resource(), path.c_str(),
-                                         G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  GBytes* bytes =
+      g_resource_lookup_data(bundle, path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (bytes == nullptr) {
     Error failure(error != nullptr ? error->message : "unknown resource error",
                   Error::Kind::NotFound);
@@ -75,6 +76,10 @@ Expected<std::string> GetEmbeddedAbout() {
 Expected<std::string> GetEmbeddedDefaultCategories() {
   return lookupOrWrap(std::string(kTextPrefix) + "assets/default-categories.json",
                       "failed to read embedded default categories file: ");
+}
+
+Expected<std::string> EmbeddedResourceGetter::GetRenderedIcon(const std::string& name) const {
+  return lookup("/quillora/rendered/" + name, quillora_rendered_icons_get_resource());
 }
 
 Expected<std::string> EmbeddedResourceGetter::GetEmbeddedCSS(const std::string& name) const {

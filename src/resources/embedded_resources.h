@@ -25,6 +25,7 @@ class EmbeddedResourceGetter final : public gui::ResourceGetter {
   Expected<std::string> GetEmbeddedDefaultCategories() const override;
   Expected<std::string> GetEmbeddedIcon(const std::string& name) const override;
   Expected<std::string> GetEmbeddedUI(const std::string& name) const override;
+  Expected<std::string> GetRenderedIcon(const std::string& name) const override;
 };
 
 std::shared_ptr<const gui::ResourceGetter> embeddedResourceGetter();

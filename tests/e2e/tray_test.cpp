@@ -55,6 +55,21 @@ TEST_F(TrayTest, MenuListsEveryCommandInOrder) {
   EXPECT_EQ(quillora->waitForExit(), 0);
 }
 
+// The built-in button icons come rendered with the program: a start with a tray host decodes no
+// SVG, so the SVG decoder and what it brings never load.
+TEST_F(TrayTest, AStartWithTheBuiltInIconsLoadsNoSvgDecoder) {
+  writeData(R"({"notes":[{"uuid":"a","body":"one"},{"uuid":"b","body":"two"}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  const std::string maps = readFile("/proc/" + std::to_string(quillora->pid()) + "/maps");
+  ASSERT_NE(maps.find("libgtk-3"), std::string::npos) << "the mappings were not read";
+  EXPECT_EQ(maps.find("librsvg"), std::string::npos);
+  EXPECT_EQ(maps.find("libpixbufloader-svg"), std::string::npos);
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
 TEST_F(TrayTest, EmptySetListsNoNotes) {
   writeData(R"({"notes":[]})");
   auto quillora = startWithTray();

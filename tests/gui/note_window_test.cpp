@@ -195,5 +195,17 @@ TEST_F(NoteWindowTest, ButtonIconsAreTwentyPixelsSquare) {
   }
 }
 
+// Each icon is decoded once for the whole set: every window shows the very same picture.
+TEST_F(NoteWindowTest, WindowsShareTheirButtonPictures) {
+  load(R"({"notes":[{"uuid":"n1"},{"uuid":"n2"},{"uuid":"n3"}]})");
+  const gui::StickyNote& first = *set.Notes[0]->GUI;
+  for (const auto& note : set.Notes) {
+    const gui::StickyNote& window = *note->GUI;
+    EXPECT_EQ(window.ImgAdd->get_pixbuf(), first.ImgAdd->get_pixbuf());
+    EXPECT_EQ(window.ImgResizeR->get_pixbuf(), first.ImgResizeR->get_pixbuf());
+    EXPECT_NE(window.ImgLock->get_pixbuf(), window.ImgUnlock->get_pixbuf());
+  }
+}
+
 }  // namespace
 }  // namespace quillora::testing

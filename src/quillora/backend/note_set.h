@@ -13,6 +13,10 @@
 #include "quillora/backend/note.h"
 #include "quillora/info/error.h"
 
+namespace quillora::gui {
+class IconPictures;
+}
+
 namespace quillora::backend {
 
 class JsonOutput;
@@ -33,6 +37,8 @@ class NoteSet {
 
   // Makes the window of a note that is shown; empty for a set used without any display.
   std::function<std::unique_ptr<gui::StickyNote>(Note&)> makeWindow;
+  // The button icons the set's windows share, made by the first window that needs them.
+  std::shared_ptr<gui::IconPictures> iconPictures;
 
   // Data file form.
   Status Loads(std::string_view text);

@@ -3,17 +3,19 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <optional>
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 
+#include "quillora/backend/data_file.h"
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
-#include "quillora/gui/pixbuf_utils.h"
+#include "quillora/gui/icon_pictures.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
@@ -27,7 +29,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kIconSize = 20;
+// The size the build renders the built-in icons at.
+constexpr int kIconSize = QUILLORA_NOTE_ICON_SIZE;
 
 // The position of a "position"-like value: both numbers (truncated), or none.
 std::optional<IntPair> numberPair(const json& properties, const char* key, bool* otherShape) {
@@ -287,24 +290,18 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
   const std::pair<Gtk::Image*, const char*> pairs[] = {
       {ImgAdd, "add"},       {ImgClose, "close"},     {ImgLock, "lock"},
       {ImgUnlock, "unlock"}, {ImgResizeR, "resizer"}, {menuImage, "menu"}};
+  if (!NoteSet->iconPictures) NoteSet->iconPictures = std::make_shared<IconPictures>();
   for (const auto& [image, name] : pairs) {
     if (image == nullptr) continue;
     const std::string fileName = std::string(name) + ".svg";
-    Glib::RefPtr<Gdk::Pixbuf> picture;
-    if (auto bytes = getEmbeddedIcon(fileName, NoteSet)) {
-      picture = pixbufFromBytes(bytes.value());
-    } else {
-      const std::string onDisk = backend::joinPath(Path, "Icons/" + fileName);
-      if (g_file_test(onDisk.c_str(), G_FILE_TEST_EXISTS)) {
-        try {
-          picture = Gdk::Pixbuf::create_from_file(onDisk);
-        } catch (const Glib::Error&) {
-        }
-      }
+    std::optional<std::string> bytes;
+    if (auto embedded = getEmbeddedIcon(fileName, NoteSet)) {
+      bytes = std::move(embedded).value();
+    } else if (auto onDisk = backend::readWholeFile(backend::joinPath(Path, "Icons/" + fileName))) {
+      bytes = std::move(onDisk).value();
     }
-    if (!picture) continue;
-    auto scaled = scalePixbufToSize(picture, kIconSize, kIconSize);
-    image->set(scaled ? scaled : picture);
+    if (!bytes) continue;
+    if (auto picture = NoteSet->iconPictures->scaled(*bytes, kIconSize)) image->set(picture);
   }
 }
 

@@ -1,0 +1,51 @@
+// Build step: renders the built-in SVG icons to PNG at the size the note buttons show them, so
+// that a start of the program decodes PNG only. Writes one PNG per icon into OUTDIR, named as
+// the program looks it up, and a resource bundle description listing them:
+//   render_icons OUTDIR SIZE BUNDLE_XML ICON.svg...
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include <gdkmm/wrap_init.h>
+#include <glibmm/init.h>
+
+#include "quillora/backend/data_file.h"
+#include "quillora/gui/icon_pictures.h"
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: render_icons OUTDIR SIZE BUNDLE_XML ICON.svg...\n");
+    return 2;
+  }
+  Glib::init();
+  Gdk::wrap_init();
+  const std::string outdir = argv[1];
+  const int size = std::atoi(argv[2]);
+  std::set<std::string> names;
+  for (int i = 4; i < argc; ++i) {
+    auto bytes = quillora::backend::readWholeFile(argv[i]);
+    if (!bytes) {
+      std::fprintf(stderr, "render_icons: %s\n", bytes.error().message().c_str());
+      return 1;
+    }
+    const auto picture = quillora::gui::IconPictures::render(bytes.value(), size);
+    // An icon that cannot be rendered here is rendered by the program when it is shown.
+    if (!picture) continue;
+    const std::string name = quillora::gui::IconPictures::renderedName(bytes.value(), size);
+    if (!names.insert(name).second) continue;
+    try {
+      picture->save(outdir + "/" + name, "png");
+    } catch (const Glib::Error& e) {
+      std::fprintf(stderr, "render_icons: %s: %s\n", name.c_str(), e.what().c_str());
+      return 1;
+    }
+  }
+  std::ofstream bundle(argv[3]);
+  bundle << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n"
+            "  <gresource prefix=\"/quillora/rendered\">\n";
+  for (const auto& name : names) bundle << "    <file>" << name << "</file>\n";
+  bundle << "  </gresource>\n</gresources>\n";
+  return bundle.good() ? 0 : 1;
+}
