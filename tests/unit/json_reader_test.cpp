@@ -68,6 +68,44 @@ std::string nested(std::size_t depth, const std::string& inner = "") {
 }
 
 // Every walk after reading (writing, logging, copying) recurses, so depth is bounded at reading.
+// Long plain strings (pictures) skip the parser's byte-by-byte reading and are put back in
+// place: whatever the document, it reads exactly as the parser alone reads it.
+TEST(JsonReader, LongStringsReadBackInTheirPlaces) {
+  const std::string a(4096, 'a');
+  const std::string b(5000, 'b');
+  const std::string shorter(4095, 's');
+  const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
+  const std::vector<std::string> documents = {
+      quoted(a),
+      "[" + quoted(a) + "," + quoted(b) + ",\"\"," + quoted(shorter) + "]",
+      R"({"notes":[{"body":"x","properties":{"image":)" + quoted(a) + R"(,"z":)" + quoted(b) +
+          R"(}}],"after":"y"})",
+      "{" + quoted(b) + " :\"a long key stays a key\",\"v\":" + quoted(a) + "}",
+      R"({"d":)" + quoted(a) + R"(,"d":)" + quoted(b) + R"(,"e":[[[)" + quoted(a) + "]]]}",
+      R"({"k":"\u0041)" + b + R"(","m":")" + a + "\xC3\xA9" + R"(","n":)" + quoted(a) + "}",
+      "[\"" + b + "\" \n\t, 1.5, true, null, {\"k\"\r\n:" + quoted(a) + "}]",
+  };
+  for (const auto& document : documents) {
+    const auto read = parseJson(document);
+    ASSERT_TRUE(read.ok()) << document.substr(0, 80);
+    EXPECT_EQ(read.value(), nlohmann::json::parse(document)) << document.substr(0, 80);
+  }
+}
+
+TEST(JsonReader, AnErrorAfterALongStringIsToldAtItsTruePlace) {
+  const std::string bad = R"({"image":")" + std::string(6000, 'A') + R"(","x":tru})";
+  std::string expected;
+  try {
+    const auto unused = nlohmann::json::parse(bad);
+  } catch (const nlohmann::json::exception& e) {
+    expected = e.what();
+  }
+  const auto read = parseJson(bad);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().message(), expected);
+  EXPECT_NE(expected.find("column 6020"), std::string::npos) << expected;
+}
+
 TEST(JsonReader, NestingIsBoundedFarAboveWhatTheProgramWrites) {
   auto deepest = parseJson(nested(kMaxNestingDepth, "\"[{\""));
   ASSERT_TRUE(deepest.ok()) << deepest.error().message();

@@ -1,10 +1,12 @@
 #include "quillora/backend/json_reader.h"
 
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "quillora/backend/byte_runs.h"
 #include "quillora/backend/utf8.h"
 
 namespace quillora::backend {
@@ -34,18 +36,70 @@ std::optional<unsigned> hexQuad(std::string_view text, std::size_t pos) {
 bool isHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool isLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
+// The text for the parser, and the long plain string values taken out of it.
+struct RepairedText {
+  std::string text;
+  // Each with the number of the string value it is, counting the string values of the
+  // document in order (keys are not values); in the text it stands as "".
+  std::vector<std::pair<std::size_t, std::string>> longStrings;
+};
+
+// A string value at least this long, of printable ASCII only (picture data), is handed to the
+// parser as "" and put back afterwards: the parser's own reading of strings, byte by byte, is
+// what made reading pictures slow.
+constexpr std::size_t kLongString = 4096;
+
+bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
+
+bool wordMayEndPlainAscii(std::uint64_t word) {
+  using namespace word_bytes;
+  return (belowOrHigh(word, 0x20) | equals(word, 0x7f) | equals(word, '"') | equals(word, '\\')) !=
+         0;
+}
+
+// Bytes copied as they are inside a string.
+bool isCopiedAsIs(unsigned char c) { return c != '"' && c != '\\' && c < 0x80; }
+
+bool wordMayEndCopy(std::uint64_t word) {
+  using namespace word_bytes;
+  return ((word & kHighs) | equals(word, '"') | equals(word, '\\')) != 0;
+}
+
+// Whether the string that ended just before `from` is a key: the next thing is a colon.
+bool endsAKey(std::string_view text, std::size_t from) {
+  while (from < text.size() &&
+         (text[from] == ' ' || text[from] == '\t' || text[from] == '\n' || text[from] == '\r')) {
+    ++from;
+  }
+  return from < text.size() && text[from] == ':';
+}
+
 // Rewrites what the strict parser would refuse inside strings into U+FFFD; everything else is
 // copied unchanged, so genuinely malformed JSON still fails to parse. Refuses nesting deeper than
 // kMaxNestingDepth: every later walk over the values (writing, logging, copying) is recursive.
-Expected<std::string> repairStrings(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// With `takeLongStrings`, long plain string values are taken out (see kLongString).
+Expected<RepairedText> repairStrings(std::string_view text, bool takeLongStrings) {
+  RepairedText repaired;
+  std::string& out = repaired.text;
+  out.reserve(takeLongStrings ? 4096 : text.size());
+  std::size_t stringValues = 0;
   bool inString = false;
   std::size_t depth = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if (!inString) {
+      if (c == '"' && takeLongStrings) {
+        const std::size_t end = plainRunEnd(text, i + 1, wordMayEndPlainAscii, isPlainAscii);
+        if (end < text.size() && text[end] == '"' && end - i - 1 >= kLongString &&
+            !endsAKey(text, end + 1)) {
+          repaired.longStrings.emplace_back(stringValues++,
+                                            std::string(text.substr(i + 1, end - i - 1)));
+          out += "\"\"";
+          i = end + 1;
+          continue;
+        }
+      }
       if (c == '"') {
         inString = true;
       } else if (c == '[' || c == '{') {
@@ -61,11 +115,7 @@ Expected<std::string> repairStrings(std::string_view text) {
       continue;
     }
     // Plain ASCII inside a string is copied as a run: picture data is all such bytes.
-    std::size_t run = i;
-    while (run < text.size() && text[run] != '"' && text[run] != '\\' &&
-           static_cast<unsigned char>(text[run]) < 0x80) {
-      ++run;
-    }
+    const std::size_t run = plainRunEnd(text, i, wordMayEndCopy, isCopiedAsIs);
     if (run > i) {
       out.append(text.data() + i, run - i);
       i = run;
@@ -73,6 +123,7 @@ Expected<std::string> repairStrings(std::string_view text) {
     }
     if (c == '"') {
       inString = false;
+      if (!endsAKey(text, i + 1)) ++stringValues;
       out += c;
       ++i;
     } else if (c == '\\') {
@@ -114,7 +165,24 @@ Expected<std::string> repairStrings(std::string_view text) {
       }
     }
   }
-  return out;
+  return repaired;
+}
+
+// Parses the repaired text, putting the long strings back where they stood.
+json parseRepaired(RepairedText& repaired) {
+  if (repaired.longStrings.empty()) return json::parse(repaired.text);
+  std::size_t stringValues = 0;
+  std::size_t next = 0;
+  auto& longStrings = repaired.longStrings;
+  return json::parse(repaired.text, [&](int, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::value && parsed.is_string()) {
+      if (next < longStrings.size() && longStrings[next].first == stringValues) {
+        parsed = std::move(longStrings[next++].second);
+      }
+      ++stringValues;
+    }
+    return true;
+  });
 }
 
 // Turns every number into a real. Iterative, so deeply nested input cannot exhaust the stack.
@@ -149,13 +217,19 @@ Status normaliseNumbers(json& root) {
 }  // namespace
 
 Expected<json> parseJson(std::string_view text) {
-  auto repaired = repairStrings(text);
+  auto repaired = repairStrings(text, true);
   if (!repaired) return repaired.error();
   json value;
   try {
-    value = json::parse(repaired.value());
-  } catch (const json::exception& e) {
-    return Error(e.what());
+    value = parseRepaired(repaired.value());
+  } catch (const json::exception&) {
+    // Said as the parser says it of the whole text, with its true line and column.
+    auto whole = repairStrings(text, false);
+    try {
+      value = parseRepaired(whole.value());
+    } catch (const json::exception& e) {
+      return Error(e.what());
+    }
   }
   if (auto error = normaliseNumbers(value)) return *error;
   return value;

@@ -1,15 +1,13 @@
 #include "quillora/backend/json_writer.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 
+#include "quillora/backend/byte_runs.h"
 #include "quillora/backend/file_descriptor.h"
 #include "quillora/backend/utf8.h"
 
@@ -28,32 +26,12 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
 
 bool isPlainByte(unsigned char c) { return kPlainBytes[c]; }
 
-// Whether any of eight bytes needs a look of its own: below 0x20 or from 0x80 on, or one of the
-// five escaped characters. Picture data is megabytes of base64, so it is scanned a word at a time.
-bool wordHasSpecialByte(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-  const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  const std::uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHighs;
-  return ((word & kHighs) | belowSpace | hasZero(word ^ (kOnes * '"')) |
-          hasZero(word ^ (kOnes * '\\')) | hasZero(word ^ (kOnes * '<')) |
-          hasZero(word ^ (kOnes * '>')) | hasZero(word ^ (kOnes * '&'))) != 0;
-}
-
-// The end of the run of plain bytes starting at `from`.
-std::size_t plainRunEnd(std::string_view text, std::size_t from) {
-  std::size_t end = from;
-  for (;;) {
-    std::uint64_t word;
-    while (end + 8 <= text.size() &&
-           (std::memcpy(&word, text.data() + end, sizeof word), !wordHasSpecialByte(word))) {
-      end += 8;
-    }
-    // Byte by byte through the word that seemed to hold one, or through the tail.
-    const std::size_t stop = std::min(end + 8, text.size());
-    while (end < stop && isPlainByte(static_cast<unsigned char>(text[end]))) ++end;
-    if (end < stop || end == text.size()) return end;
-  }
+// Eight bytes that may hold one needing a look of its own: a control byte, a byte from 0x80 on,
+// or one of the five escaped characters.
+bool wordMayNeedEscape(std::uint64_t word) {
+  using namespace word_bytes;
+  return (belowOrHigh(word, 0x20) | equals(word, '"') | equals(word, '\\') | equals(word, '<') |
+          equals(word, '>') | equals(word, '&')) != 0;
 }
 
 void appendEscapedString(JsonOutput& out, std::string_view text) {
@@ -62,7 +40,7 @@ void appendEscapedString(JsonOutput& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     // Copy the longest run that needs no escaping in one go: picture data is all such bytes.
-    const std::size_t run = plainRunEnd(text, i);
+    const std::size_t run = plainRunEnd(text, i, wordMayNeedEscape, isPlainByte);
     if (run > i) {
       out.append(text.substr(i, run - i));
       i = run;
