@@ -236,6 +236,22 @@ TEST(AtomicWrite, AWriteThatRunsOutOfSpaceLeavesTheOldFile) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data"});
 }
 
+// Read into a string of the size the file has, or grown as it comes when the size says nothing.
+TEST(ReadWholeFile, ReadsEveryByteWhateverTheSizeSays) {
+  TempDir dir;
+  std::string large;
+  for (int i = 0; large.size() < 300 * 1024; ++i) large += std::to_string(i) + ' ';
+  testing::writeFile(dir.file("large"), large);
+  EXPECT_EQ(readWholeFile(dir.file("large")).value(), large);
+  testing::writeFile(dir.file("empty"), "");
+  EXPECT_EQ(readWholeFile(dir.file("empty")).value(), "");
+  // A file whose size reads as 0 but that has content.
+  const auto status = readWholeFile("/proc/self/status");
+  ASSERT_TRUE(status.ok());
+  EXPECT_NE(status.value().find("\nPid:"), std::string::npos);
+  EXPECT_EQ(status.value().back(), '\n');
+}
+
 TEST(ReadWholeFile, MissingFileIsNotFound) {
   TempDir dir;
   auto missing = readWholeFile(dir.file("none"));
