@@ -30,7 +30,7 @@ Glib::RefPtr<Gdk::Pixbuf> IconPictures::scaled(const std::string& bytes, int siz
   Glib::RefPtr<Gdk::Pixbuf> picture;
   if (const ResourceGetter* getter = resourceGetter()) {
     if (auto rendered = getter->GetRenderedIcon(renderedName(bytes, size))) {
-      picture = pixbufFromBytes(rendered.value());
+      picture = pixbufFromBytes(rendered.value(), "png");
     }
   }
   if (!picture) picture = render(bytes, size);

@@ -8,9 +8,10 @@
 
 namespace quillora::gui {
 
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes) {
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format) {
   try {
-    auto loader = Gdk::PixbufLoader::create();
+    auto loader =
+        format != nullptr ? Gdk::PixbufLoader::create(format) : Gdk::PixbufLoader::create();
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
     loader->close();
     return loader->get_pixbuf();

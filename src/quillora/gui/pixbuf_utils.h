@@ -6,8 +6,9 @@
 
 namespace quillora::gui {
 
-// Decodes picture file bytes of any format gdk-pixbuf knows; empty when they cannot be decoded.
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes);
+// Decodes picture file bytes of any format gdk-pixbuf knows, or of the one format named (which
+// spares guessing the format); empty when they cannot be decoded.
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format = nullptr);
 
 // Standard base64 with padding, as a note's picture is stored: nothing else.
 bool isStrictBase64(const std::string& text);
