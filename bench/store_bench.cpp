@@ -105,7 +105,10 @@ void BM_Save(benchmark::State& state) {
   NoteSet set(folder.file("quillora"), nullptr);
   (void)set.Loads(text);
   for (auto _ : state) {
-    if (set.Save()) state.SkipWithError("save failed");
+    if (set.Save()) {
+      state.SkipWithError("save failed");
+      break;
+    }
   }
   reportBytes(state, text);
 }
@@ -131,7 +134,10 @@ void BM_SafeWrite(benchmark::State& state) {
     const int dir = ::open(folder.path(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     written = written && dir >= 0 && ::fsync(dir) == 0;
     if (dir >= 0) ::close(dir);
-    if (!written) state.SkipWithError("safe write failed");
+    if (!written) {
+      state.SkipWithError("safe write failed");
+      break;
+    }
   }
   reportBytes(state, text);
 }
@@ -187,6 +193,10 @@ std::string caseName(const char* operation, int notes, int pictureKiB) {
 // Cost is linear in the bytes when the time per byte stays put as the file grows tenfold.
 void printLinearity(const GoalReporter& report) {
   for (const char* operation : {"Loads", "Dumps", "Save"}) {
+    if (report.figure(caseName(operation, 10, 0)) == nullptr &&
+        report.figure(caseName(operation, 10000, 0)) == nullptr) {
+      continue;
+    }
     std::printf("%-6s ns per byte:", operation);
     double smallest = 0;
     double largest = 0;

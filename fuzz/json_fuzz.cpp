@@ -1,9 +1,12 @@
 // The JSON reader and the writing form: every value the reader accepts is encoded (its numbers
-// are finite reals), reads back to an equal value, and encodes to the same bytes again.
+// are finite reals), reads back to an equal value, and encodes to the same bytes again; and
+// where the strict parser reads the text too, both read the same value (long strings, read
+// apart from the parser, come back in their places).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check.h"
 #include "quillora/backend/json_reader.h"
@@ -15,6 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto parsed = parseJson(text);
   if (!parsed) return 0;
+  nlohmann::json strict = nlohmann::json::parse(text, nullptr, false);
+  if (!strict.is_discarded()) {
+    std::vector<nlohmann::json*> pending{&strict};
+    while (!pending.empty()) {
+      nlohmann::json* value = pending.back();
+      pending.pop_back();
+      if (value->is_number()) *value = value->get<double>();
+      if (value->is_structured()) {
+        for (auto& child : *value) pending.push_back(&child);
+      }
+    }
+    FUZZ_CHECK(strict == parsed.value());
+  }
   const auto encoded = encodeJson(parsed.value());
   FUZZ_CHECK(encoded.ok());
 

@@ -55,7 +55,9 @@ GType quilloraIndicatorType() {
 AppIndicator* newTrayIndicator(const char* id, const char* iconName) {
   // The indicator asks for the session bus and watches for the tray host at once; should the
   // host be seen first, it talks to the host over a bus it does not have yet and never shows.
-  // A bus already made before it comes is handed over first. Without a bus it still falls back.
+  // With the bus already made, its own request is answered well before the host's name can be
+  // looked up (a round trip to the bus), so that order no longer comes about in practice.
+  // Without a bus it still falls back.
   (void)window_calls::getDBusConnection();
   return APP_INDICATOR(g_object_new(quilloraIndicatorType(), "id", id, "category",
                                     "ApplicationStatus", "icon-name", iconName, nullptr));

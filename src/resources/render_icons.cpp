@@ -9,10 +9,10 @@
 #include <string>
 
 #include <gdkmm/wrap_init.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/init.h>
 
-#include "quillora/backend/data_file.h"
-#include "quillora/gui/icon_pictures.h"
+#include "quillora/gui/icon_rendering.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -25,15 +25,23 @@ int main(int argc, char** argv) {
   const int size = std::atoi(argv[2]);
   std::set<std::string> names;
   for (int i = 4; i < argc; ++i) {
-    auto bytes = quillora::backend::readWholeFile(argv[i]);
-    if (!bytes) {
-      std::fprintf(stderr, "render_icons: %s\n", bytes.error().message().c_str());
+    std::string bytes;
+    try {
+      bytes = Glib::file_get_contents(argv[i]);
+    } catch (const Glib::Error& e) {
+      std::fprintf(stderr, "render_icons: %s\n", e.what().c_str());
       return 1;
     }
-    const auto picture = quillora::gui::IconPictures::render(bytes.value(), size);
+    const auto picture = quillora::gui::renderIcon(bytes, size);
     // An icon that cannot be rendered here is rendered by the program when it is shown.
-    if (!picture) continue;
-    const std::string name = quillora::gui::IconPictures::renderedName(bytes.value(), size);
+    if (!picture) {
+      std::fprintf(stderr,
+                   "render_icons: warning: %s could not be rendered (is the SVG loader "
+                   "of gdk-pixbuf installed?); the program will render it itself\n",
+                   argv[i]);
+      continue;
+    }
+    const std::string name = quillora::gui::renderedIconName(bytes, size);
     if (!names.insert(name).second) continue;
     try {
       picture->save(outdir + "/" + name, "png");

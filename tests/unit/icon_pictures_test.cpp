@@ -5,9 +5,12 @@
 #include <gdkmm/wrap_init.h>
 #include <glibmm/init.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "quillora/gui/icon_pictures.h"
+#include "quillora/gui/icon_rendering.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "resources/embedded_resources.h"
 
@@ -42,15 +45,24 @@ TEST_F(IconPicturesTest, EveryBuiltInIconComesRenderedAsItWouldRender) {
       const std::string name = std::string(set) + "/" + icon + ".svg";
       const auto bytes = getter->GetEmbeddedIcon(name);
       ASSERT_TRUE(bytes.ok()) << name;
-      const auto built = getter->GetRenderedIcon(IconPictures::renderedName(bytes.value(), 20));
+      const auto built = getter->GetRenderedIcon(renderedIconName(bytes.value(), 20));
       ASSERT_TRUE(built.ok()) << name;
       const auto shipped = pixbufFromBytes(built.value());
-      const auto rendered = IconPictures::render(bytes.value(), 20);
+      const auto rendered = renderIcon(bytes.value(), 20);
       ASSERT_TRUE(shipped && rendered) << name;
       EXPECT_EQ(shipped->get_width(), 20);
       EXPECT_EQ(shipped->get_height(), 20);
       EXPECT_EQ(shipped->get_has_alpha(), rendered->get_has_alpha()) << name;
-      EXPECT_EQ(pixelsOf(shipped), pixelsOf(rendered)) << name;
+      // The same code drew both; a toolkit updated since the build may differ by a shade.
+      const std::string built = pixelsOf(shipped);
+      const std::string now = pixelsOf(rendered);
+      ASSERT_EQ(built.size(), now.size()) << name;
+      int largest = 0;
+      for (std::size_t i = 0; i < built.size(); ++i) {
+        largest = std::max(largest, std::abs(static_cast<unsigned char>(built[i]) -
+                                             static_cast<unsigned char>(now[i])));
+      }
+      EXPECT_LE(largest, 2) << name;
     }
   }
 }

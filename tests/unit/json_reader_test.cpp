@@ -67,13 +67,12 @@ std::string nested(std::size_t depth, const std::string& inner = "") {
   return std::string(depth, '[') + inner + std::string(depth, ']');
 }
 
-// Every walk after reading (writing, logging, copying) recurses, so depth is bounded at reading.
 // Long plain strings (pictures) skip the parser's byte-by-byte reading and are put back in
 // place: whatever the document, it reads exactly as the parser alone reads it.
 TEST(JsonReader, LongStringsReadBackInTheirPlaces) {
-  const std::string a(4096, 'a');
+  const std::string a(256, 'a');
   const std::string b(5000, 'b');
-  const std::string shorter(4095, 's');
+  const std::string shorter(255, 's');
   const auto quoted = [](const std::string& text) { return "\"" + text + "\""; };
   const std::vector<std::string> documents = {
       quoted(a),
@@ -106,6 +105,7 @@ TEST(JsonReader, AnErrorAfterALongStringIsToldAtItsTruePlace) {
   EXPECT_NE(expected.find("column 6020"), std::string::npos) << expected;
 }
 
+// Every walk after reading (writing, logging, copying) recurses, so depth is bounded at reading.
 TEST(JsonReader, NestingIsBoundedFarAboveWhatTheProgramWrites) {
   auto deepest = parseJson(nested(kMaxNestingDepth, "\"[{\""));
   ASSERT_TRUE(deepest.ok()) << deepest.error().message();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/note_set.h"
@@ -261,6 +262,11 @@ TEST_F(NoteSetTest, NotesThatCannotBeEncodedLeaveTheDataFileAsItWas) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(readFile(dataPath()), before);
   EXPECT_EQ(set_.Dumps(), "{}");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.file(".config"))) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"quillora"}) << "the unfinished file is removed";
 }
 
 TEST_F(NoteSetTest, AFailedSaveIsReportedAndKeepsTheSetForTheNextTry) {

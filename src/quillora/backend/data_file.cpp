@@ -125,10 +125,18 @@ Status writeFileAtomically(const std::string& path,
   const bool modeDiffers =
       ::fstat(fd.get(), &created) != 0 || (created.st_mode & 07777) != finalMode;
   if (modeDiffers && ::fchmod(fd.get(), finalMode) != 0) return fail("chmod", errno);
-  if (auto error = writeContent(fd.get())) {
+  Status written;
+  try {
+    written = writeContent(fd.get());
+  } catch (...) {
     fd.close();
     ::unlink(tempPath.c_str());
-    return error;
+    throw;
+  }
+  if (written) {
+    fd.close();
+    ::unlink(tempPath.c_str());
+    return written;
   }
   if (::fsync(fd.get()) != 0) return fail("fsync", errno);
   if (fd.close() != 0) return fail("close", errno);

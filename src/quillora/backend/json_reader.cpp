@@ -47,7 +47,7 @@ struct RepairedText {
 // A string value at least this long, of printable ASCII only (picture data), is handed to the
 // parser as "" and put back afterwards: the parser's own reading of strings, byte by byte, is
 // what made reading pictures slow.
-constexpr std::size_t kLongString = 4096;
+constexpr std::size_t kLongString = 256;
 
 bool isPlainAscii(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; }
 

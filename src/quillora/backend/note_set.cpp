@@ -1,11 +1,11 @@
 #include "quillora/backend/note_set.h"
 
 #include <cstdio>
-#include <cstring>
 #include <type_traits>
 #include <unordered_map>
 
 #include "quillora/backend/data_file.h"
+#include "quillora/backend/file_descriptor.h"
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/json_writer.h"
 #include "quillora/backend/path_rules.h"
@@ -121,13 +121,13 @@ Status NoteSet::Save() {
     return Error(*saveRefusal_);
   }
   const std::string path = expandedDataFile();
-  const auto writeNotes = [this](int fd) -> Status {
+  const auto writeNotes = [this, &path](int fd) -> Status {
     FileDescriptorOutput out(fd);
     if (auto error = writeDocument(out)) {
       QLOG_DEBUG("Dumps: JSON marshal error", {"error", error->message()});
       return Error("the notes could not be encoded: " + error->message());
     }
-    if (const int error = out.finish()) return Error(std::string("write: ") + std::strerror(error));
+    if (const int error = out.finish()) return systemError("write", path, error);
     return std::nullopt;
   };
   if (auto error = writeFileAtomically(path, writeNotes)) {

@@ -13,11 +13,6 @@ namespace quillora::gui {
 // Keyed by the file's bytes, so a changed icon set or file on disk is simply another entry.
 class IconPictures {
  public:
-  // Decodes the icon file `bytes` and scales it to size x size: what every icon goes through.
-  static Glib::RefPtr<Gdk::Pixbuf> render(const std::string& bytes, int size);
-  // The name under which a rendering of these icon file bytes at that size is built in.
-  static std::string renderedName(const std::string& bytes, int size);
-
   // The icon file `bytes` as a size x size picture (as decoded when scaling fails); empty when
   // the bytes are no picture. The built-in icons come already rendered with the program, so
   // no vector-picture decoder has to load for them.

@@ -19,7 +19,7 @@ class ResourceGetter {
   virtual Expected<std::string> GetEmbeddedDefaultCategories() const = 0;
   virtual Expected<std::string> GetEmbeddedIcon(const std::string& name) const = 0;
   virtual Expected<std::string> GetEmbeddedUI(const std::string& name) const = 0;
-  // A built-in icon already rendered to PNG, by IconPictures::renderedName; none by default.
+  // A built-in icon already rendered to PNG, by renderedIconName; none by default.
   virtual Expected<std::string> GetRenderedIcon(const std::string& name) const {
     return Error("no rendered icon " + name, Error::Kind::NotFound);
   }
