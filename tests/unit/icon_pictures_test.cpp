@@ -54,12 +54,12 @@ TEST_F(IconPicturesTest, EveryBuiltInIconComesRenderedAsItWouldRender) {
       EXPECT_EQ(shipped->get_height(), 20);
       EXPECT_EQ(shipped->get_has_alpha(), rendered->get_has_alpha()) << name;
       // The same code drew both; a toolkit updated since the build may differ by a shade.
-      const std::string built = pixelsOf(shipped);
+      const std::string atBuild = pixelsOf(shipped);
       const std::string now = pixelsOf(rendered);
-      ASSERT_EQ(built.size(), now.size()) << name;
+      ASSERT_EQ(atBuild.size(), now.size()) << name;
       int largest = 0;
-      for (std::size_t i = 0; i < built.size(); ++i) {
-        largest = std::max(largest, std::abs(static_cast<unsigned char>(built[i]) -
+      for (std::size_t i = 0; i < atBuild.size(); ++i) {
+        largest = std::max(largest, std::abs(static_cast<unsigned char>(atBuild[i]) -
                                              static_cast<unsigned char>(now[i])));
       }
       EXPECT_LE(largest, 2) << name;
