@@ -94,7 +94,15 @@ TEST_F(CrashTest, KilledAtAnyMomentTheDataFileStaysWhole) {
   ASSERT_TRUE(waitUntil([&] { return running(*last); }));
   last->sendSignal(SIGTERM);
   ASSERT_EQ(last->waitForExit(), 0);
-  EXPECT_EQ(configEntries(), (std::vector<std::string>{".quillora.lock", "quillora"}));
+  // Whatever a kill interrupted, a whole run afterwards leaves no half-written file behind,
+  // neither beside the data file nor among the day's copies.
+  EXPECT_EQ(configEntries(),
+            (std::vector<std::string>{".quillora.lock", "quillora", "quillora.backups"}));
+  for (const auto& entry :
+       std::filesystem::directory_iterator(home.file(".config/quillora.backups"))) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.rfind("quillora-", 0), 0u) << name;
+  }
 }
 
 }  // namespace

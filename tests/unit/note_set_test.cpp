@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "quillora/backend/data_file.h"
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/path_rules.h"
@@ -262,11 +263,10 @@ TEST_F(NoteSetTest, NotesThatCannotBeEncodedLeaveTheDataFileAsItWas) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(readFile(dataPath()), before);
   EXPECT_EQ(set_.Dumps(), "{}");
-  std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(home_.file(".config"))) {
-    left.push_back(entry.path().filename().string());
+    EXPECT_FALSE(isTemporaryFileName(entry.path().filename().string(), "quillora"))
+        << "the unfinished file is removed";
   }
-  EXPECT_EQ(left, std::vector<std::string>{"quillora"}) << "the unfinished file is removed";
 }
 
 TEST_F(NoteSetTest, AFailedSaveIsReportedAndKeepsTheSetForTheNextTry) {

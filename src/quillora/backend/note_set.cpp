@@ -121,6 +121,7 @@ Status NoteSet::Save() {
     return Error(*saveRefusal_);
   }
   const std::string path = expandedDataFile();
+  dailyBackup_.beforeSave(path);
   const auto writeNotes = [this, &path](int fd) -> Status {
     FileDescriptorOutput out(fd);
     if (auto error = writeDocument(out)) {

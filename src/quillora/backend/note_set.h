@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quillora/backend/daily_backup.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note.h"
 #include "quillora/info/error.h"
@@ -74,6 +75,7 @@ class NoteSet {
 
  private:
   std::optional<std::string> saveRefusal_;
+  DailyBackup dailyBackup_;
 };
 
 }  // namespace quillora::backend
