@@ -77,6 +77,19 @@ TEST_F(DailyBackupTest, TheNewestSevenCopiesAreKeptAndNothingElseIsTouched) {
   }
 }
 
+// Copies dated later than today (a clock once set ahead) never push out today's.
+TEST_F(DailyBackupTest, TodaysCopyStaysWhateverDatesAreThere) {
+  writeFile(data_, "today's notes");
+  std::filesystem::create_directory(DailyBackup::folderFor(data_));
+  for (int day = 1; day <= 7; ++day) writeFile(copyOf("2030-01-0" + std::to_string(day)), "ahead");
+  ASSERT_FALSE(backup_.beforeSave(data_, "2026-12-15"));
+  EXPECT_EQ(readFile(copyOf("2026-12-15")), "today's notes");
+  EXPECT_EQ(DailyBackup::copyDates(data_).size(), DailyBackup::kCopiesKept);
+  // Something that is not a file under today's name is no copy, and is said.
+  std::filesystem::create_directory(copyOf("2026-12-16"));
+  EXPECT_TRUE(backup_.beforeSave(data_, "2026-12-16"));
+}
+
 TEST_F(DailyBackupTest, NoDataFileYetIsNothingToCopy) {
   ASSERT_FALSE(backup_.beforeSave(data_, "2026-12-15"));
   EXPECT_FALSE(std::filesystem::exists(DailyBackup::folderFor(data_)));

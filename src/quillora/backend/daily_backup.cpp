@@ -58,7 +58,11 @@ void removeInterruptedCopies(const std::string& dataPath) {
       leftovers.push_back(name);
     }
   }
-  for (const auto& name : leftovers) ::unlink(joinPath(folder, name).c_str());
+  for (const auto& name : leftovers) {
+    const std::string path = joinPath(folder, name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+  }
 }
 
 }  // namespace
@@ -84,7 +88,10 @@ Status DailyBackup::beforeSave(const std::string& dataPath, const std::string& t
   const std::string folder = folderFor(dataPath);
   const std::string copy = joinPath(folder, copyName(dataPath, today));
   struct stat info {};
-  if (::stat(copy.c_str(), &info) == 0) return std::nullopt;  // today's copy is made
+  if (::lstat(copy.c_str(), &info) == 0) {
+    if (S_ISREG(info.st_mode)) return std::nullopt;  // today's copy is made
+    return Error(copy + " is there but is not a file");
+  }
   auto content = readWholeFile(dataPath);
   if (!content) {
     if (content.error().is(Error::Kind::NotFound)) return std::nullopt;
@@ -95,20 +102,23 @@ Status DailyBackup::beforeSave(const std::string& dataPath, const std::string& t
   }
   if (auto error = writeFileAtomically(copy, content.value())) return error;
   removeInterruptedCopies(dataPath);
-  // Dates sort as text; the oldest copies beyond the kept number go.
-  const std::vector<std::string> dates = copyDates(dataPath);
-  for (std::size_t i = 0; i + kCopiesKept < dates.size(); ++i) {
-    const std::string old = joinPath(folder, copyName(dataPath, dates[i]));
-    if (::unlink(old.c_str()) != 0) return systemError("remove", old, errno);
+  // Dates sort as text; the oldest copies beyond the kept number go, never today's (a clock
+  // once set ahead may have left copies dated later).
+  std::vector<std::string> others = copyDates(dataPath);
+  others.erase(std::remove(others.begin(), others.end(), today), others.end());
+  Status failed;
+  for (std::size_t i = 0; i + kCopiesKept - 1 < others.size(); ++i) {
+    const std::string old = joinPath(folder, copyName(dataPath, others[i]));
+    if (::unlink(old.c_str()) != 0 && !failed) failed = systemError("remove", old, errno);
   }
-  return std::nullopt;
+  return failed;
 }
 
 void DailyBackup::beforeSave(const std::string& dataPath) {
   const Status failed = beforeSave(dataPath, localDate());
   if (!failed || failureSaid_) return;
   failureSaid_ = true;
-  std::fprintf(stderr, "quillora: could not back up the data file (the notes are saved): %s\n",
+  std::fprintf(stderr, "quillora: could not back up the data file: %s\n",
                failed->message().c_str());
 }
 
