@@ -30,6 +30,8 @@ class NoteSet;
 
 namespace quillora::gui {
 
+class TextHistory;
+
 // The window of one note: a row of buttons, the note's text, a drag area and a resize grip.
 // Deferred work is bound to this object (sigc::trackable), so it does nothing once the window
 // is gone.
@@ -104,6 +106,10 @@ class StickyNote : public sigc::trackable {
   // False when the window went while the paste waited for the clipboard.
   bool onPasteClipboard();
   void onDeleteRange(const Gtk::TextBuffer::iterator& start, const Gtk::TextBuffer::iterator& end);
+
+  // Undo and redo of the note's own edits; a locked note takes neither.
+  void Undo();
+  void Redo();
 
   // Context menu.
   void PopulateMenu();
@@ -189,6 +195,11 @@ class StickyNote : public sigc::trackable {
   std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   // A paste is waiting for the clipboard: another one meanwhile would bring a second picture.
   bool pasteWaiting_ = false;
+  // The text's edit history; BBody is its buffer.
+  std::unique_ptr<TextHistory> history_;
+  bool onTextKeyPress(GdkEventKey* event);
+  // Set when a deletion took the picture: the history is forgotten once the deletion is done.
+  bool forgetHistoryAfterErase_ = false;
   // The deletion watch, held back while the whole text is replaced from the note.
   sigc::connection deleteRangeWatch_;
 };

@@ -20,6 +20,7 @@
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/stored_geometry.h"
+#include "quillora/gui/text_history.h"
 #include "quillora/gui/x11_class.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
@@ -150,9 +151,12 @@ void StickyNote::buildNote() {
   const bool wayland = IsWayland();
   if (wayland) makeHeaderBarLayout();
 
-  BBody = Gtk::TextBuffer::create(Gtk::TextTagTable::create());
-  BBody->set_text(Note->Body);
+  history_ = std::make_unique<TextHistory>(Gtk::TextTagTable::create());
+  BBody = history_->buffer();
+  history_->changeWithoutHistory([this] { BBody->set_text(Note->Body); });
   TxtNote->set_buffer(BBody);
+  TxtNote->signal_key_press_event().connect(sigc::mem_fun(*this, &StickyNote::onTextKeyPress),
+                                            false);
   // Before GTK's own handling: the picture is taken before any text is pasted, and a deletion
   // is seen while the picture is still in the text.
   // (A key binding signal, which gtkmm does not wrap.)
@@ -169,6 +173,16 @@ void StickyNote::buildNote() {
                    this);
   deleteRangeWatch_ =
       BBody->signal_erase().connect(sigc::mem_fun(*this, &StickyNote::onDeleteRange), false);
+  // The history has taken the deletion down by now; with the picture gone it no longer fits.
+  BBody->signal_erase().connect(
+      sigc::track_obj(
+          [this](const Gtk::TextBuffer::iterator&, const Gtk::TextBuffer::iterator&) {
+            if (!forgetHistoryAfterErase_) return;
+            forgetHistoryAfterErase_ = false;
+            history_->forget();
+          },
+          *this),
+      true);
   // Text typed later takes the category font too, not only the text there was.
   // (Text may still arrive after the window is gone: a paste holds the buffer.)
   BBody->signal_insert().connect(
@@ -183,7 +197,7 @@ void StickyNote::buildNote() {
           *this),
       true);
 
-  restoreImage();
+  history_->changeWithoutHistory([this] { restoreImage(); });
 
   if (!wayland && !Note->Properties.contains("always_on_top")) {
     Note->Properties["always_on_top"] = false;

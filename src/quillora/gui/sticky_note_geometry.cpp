@@ -14,6 +14,7 @@
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/stored_geometry.h"
+#include "quillora/gui/text_history.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
 
@@ -63,6 +64,8 @@ void StickyNote::Show() {
   if (!wayland) applyKeepAbove("AlwaysOnTop: Show() restoring window state");
   WinMain->set_title("Dirira Divad - " + shortId());
   const bool visible = WinMain->get_visible();
+  // Shown again, the note starts a fresh history like a newly loaded one.
+  if (!visible && history_) history_->forget();
 
   IntPair restore = kPlaceholderPosition;
   bool found = false;
@@ -278,6 +281,28 @@ void StickyNote::SetLockedState(bool locked) {
 }
 
 void StickyNote::onLockClicked() { SetLockedState(!Locked); }
+
+void StickyNote::Undo() {
+  if (!Locked && history_) history_->undo();
+}
+
+void StickyNote::Redo() {
+  if (!Locked && history_) history_->redo();
+}
+
+bool StickyNote::onTextKeyPress(GdkEventKey* event) {
+  switch (historyStepOf(event->keyval, event->state)) {
+    case HistoryStep::Undo:
+      Undo();
+      return true;
+    case HistoryStep::Redo:
+      Redo();
+      return true;
+    case HistoryStep::None:
+      break;
+  }
+  return false;
+}
 
 bool StickyNote::onMove(GdkEventButton* event) {
   if (event->button == 1) {

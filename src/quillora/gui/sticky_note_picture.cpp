@@ -13,6 +13,7 @@
 #include "quillora/gui/picture_encoding.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/text_history.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::gui {
@@ -48,15 +49,15 @@ std::optional<int> integerValue(const json& value) {
 void StickyNote::showBody() {
   if (!BBody) return;
   imageMark.reset();
-  {
+  history_->changeWithoutHistory([this] {
     // Replacing the whole text deletes the old picture with it; the note's keys (maybe a new
     // picture's) stay for the restore.
     const bool watching = !deleteRangeWatch_.blocked();
     deleteRangeWatch_.block();
     BBody->set_text(Note->Body);
     if (watching) deleteRangeWatch_.unblock();
-  }
-  restoreImage();
+    restoreImage();
+  });
   UpdateFont();
 }
 
@@ -188,7 +189,9 @@ bool StickyNote::onPasteClipboard() {
     }
   }
   const int offset = BBody->get_insert()->get_iter().get_offset();
-  BBody->insert_pixbuf(BBody->get_iter_at_offset(offset), picture);
+  // The history cannot hold a picture: it starts afresh with the picture in the text.
+  history_->changeWithoutHistory(
+      [&] { BBody->insert_pixbuf(BBody->get_iter_at_offset(offset), picture); });
   imageMark = BBody->create_mark("image-mark", BBody->get_iter_at_offset(offset), false);
   json& properties = Note->Properties;
   properties["image"] = Glib::Base64::encode(*bytes);
@@ -245,6 +248,7 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
     QLOG_DEBUG("onDeleteRange: state before clearImageProperties", {"note", shortId()},
                {"has_image", memberOrNull(properties, "has_image")},
                {"image_data_size", image != nullptr ? image->size() : 0UL});
+    forgetHistoryAfterErase_ = true;
     clearImageProperties();
     return;
   }
@@ -259,6 +263,7 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
       "onDeleteRange: image position is outside buffer bounds after deletion, clearing "
       "properties",
       {"note", shortId()}, {"imageOffset", mark}, {"bufferStart", 0}, {"bufferEnd", bufferEnd});
+  forgetHistoryAfterErase_ = true;
   clearImageProperties();
 }
 

@@ -1,0 +1,231 @@
+// Undo and redo in a note's text, driven by key presses sent through the note's window as the
+// keyboard sends them.
+#include <gtkmm/clipboard.h>
+
+#include "quillora/gui/text_history.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace quillora::testing {
+namespace {
+
+class UndoTest : public NoteWindowTest {
+ protected:
+  // A note showing `body`, the cursor at its end and the text holding the keyboard focus.
+  gui::StickyNote& note(const std::string& body) {
+    load(R"({"notes":[{"uuid":"n1","body":)" + nlohmann::json(body).dump() +
+         R"(,"properties":{"position":[100,100],"size":[350,250]}}]})");
+    gui::StickyNote& window = *set.Notes[0]->GUI;
+    window.TxtNote->grab_focus();
+    window.BBody->place_cursor(window.BBody->end());
+    return window;
+  }
+
+  // One key press and its release through GTK's event dispatch, `pauseMs` after the last one.
+  void press(gui::StickyNote& window, guint keyval, guint state = 0, guint32 pauseMs = 50) {
+    time_ += pauseMs;
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      GdkDisplay* display = gdk_display_get_default();
+      event->key.window = GDK_WINDOW(g_object_ref(window.WinMain->get_window()->gobj()));
+      event->key.send_event = TRUE;
+      event->key.time = time_;
+      event->key.state = state;
+      event->key.keyval = keyval;
+      GdkKeymapKey* keys = nullptr;
+      gint count = 0;
+      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                            &count) &&
+          count > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+      }
+      g_free(keys);
+      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+    pumpFor(std::chrono::milliseconds(0));
+  }
+
+  void type(gui::StickyNote& window, const std::string& text, guint32 firstPauseMs = 50) {
+    for (char c : text) {
+      press(window, gdk_unicode_to_keyval(static_cast<guchar>(c)), 0, firstPauseMs);
+      firstPauseMs = 50;
+    }
+  }
+
+  void undo(gui::StickyNote& window) { press(window, GDK_KEY_z, GDK_CONTROL_MASK); }
+  void redo(gui::StickyNote& window) {
+    press(window, GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  }
+
+  static std::string text(const gui::StickyNote& window) {
+    return window.BBody->get_text(window.BBody->begin(), window.BBody->end(), true);
+  }
+
+  guint32 time_ = 100000;
+};
+
+TEST_F(UndoTest, TypedWordsComeAndGoAWordAtATimeAndNeverBeforeTheLoadedText) {
+  gui::StickyNote& window = note("Start");
+  type(window, " one two");
+  ASSERT_EQ(text(window), "Start one two") << "the keys reach the text";
+  undo(window);
+  EXPECT_EQ(text(window), "Start one");
+  undo(window);
+  EXPECT_EQ(text(window), "Start");
+  undo(window);
+  EXPECT_EQ(text(window), "Start") << "the loaded text is not a step";
+  redo(window);
+  EXPECT_EQ(text(window), "Start one");
+  press(window, GDK_KEY_y, GDK_CONTROL_MASK);
+  EXPECT_EQ(text(window), "Start one two") << "Control+Y redoes too";
+  redo(window);
+  EXPECT_EQ(text(window), "Start one two");
+}
+
+TEST_F(UndoTest, APauseOrAnUndoEndsAStep) {
+  gui::StickyNote& window = note("");
+  type(window, "ab");
+  type(window, "cd", gui::TextHistory::kPauseMs - 500);
+  undo(window);
+  EXPECT_EQ(text(window), "") << "keys closer together make one step";
+  redo(window);
+  type(window, "ef");
+  ASSERT_EQ(text(window), "abcdef");
+  undo(window);
+  EXPECT_EQ(text(window), "abcd") << "typing after a redo is a step of its own";
+  type(window, "gh");
+  type(window, "ij", gui::TextHistory::kPauseMs + 500);
+  undo(window);
+  EXPECT_EQ(text(window), "abcdgh") << "a pause ends a step";
+  undo(window);
+  EXPECT_EQ(text(window), "abcd");
+}
+
+TEST_F(UndoTest, DeletionsCutsAndPastesAreUndoneAndRedone) {
+  gui::StickyNote& window = note("alpha beta");
+  for (int i = 0; i < 4; ++i) press(window, GDK_KEY_BackSpace);
+  ASSERT_EQ(text(window), "alpha ");
+  undo(window);
+  EXPECT_EQ(text(window), "alpha beta");
+  redo(window);
+  EXPECT_EQ(text(window), "alpha ");
+  undo(window);
+
+  // Cut "alpha" with Control+X, then paste it at the end with Control+V.
+  window.BBody->select_range(window.BBody->begin(), window.BBody->get_iter_at_offset(5));
+  press(window, GDK_KEY_x, GDK_CONTROL_MASK);
+  ASSERT_EQ(text(window), " beta");
+  window.BBody->place_cursor(window.BBody->end());
+  press(window, GDK_KEY_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(pumpUntil([&] { return text(window) == " betaalpha"; })) << text(window);
+  undo(window);
+  EXPECT_EQ(text(window), " beta") << "the paste goes";
+  undo(window);
+  EXPECT_EQ(text(window), "alpha beta") << "the cut comes back";
+  redo(window);
+  redo(window);
+  EXPECT_EQ(text(window), " betaalpha");
+}
+
+TEST_F(UndoTest, ReloadingOrShowingTheTextAgainStartsAnEmptyHistory) {
+  gui::StickyNote& window = note("old");
+  type(window, " typed");
+  // A merge puts the imported text in.
+  set.Notes[0]->Body = "imported";
+  window.showBody();
+  undo(window);
+  EXPECT_EQ(text(window), "imported");
+
+  window.BBody->place_cursor(window.BBody->end());
+  type(window, " more");
+  window.Hide();
+  window.Show();
+  ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
+  window.TxtNote->grab_focus();
+  undo(window);
+  EXPECT_EQ(text(window), "imported more");
+}
+
+TEST_F(UndoTest, APictureIsNeverUndoneOrRedone) {
+  gui::StickyNote& window = note("abc");
+  type(window, " def");
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+  pixbuf->fill(0x2060d0ff);
+  Gtk::Clipboard::get()->set_image(pixbuf);
+  g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
+  ASSERT_TRUE(window.imageMark) << "the picture was pasted";
+  const int characters = window.BBody->get_char_count();
+  undo(window);
+  EXPECT_EQ(window.BBody->get_char_count(), characters) << "the paste cleared the history";
+  EXPECT_EQ(set.Notes[0]->Properties["has_image"], true);
+
+  // Typed after the picture, then the picture deleted with the key before it.
+  type(window, "gh");
+  window.BBody->place_cursor(window.BBody->get_iter_at_offset(window.BBody->get_char_count() - 2));
+  press(window, GDK_KEY_BackSpace);
+  ASSERT_EQ(set.Notes[0]->Properties["has_image"], false);
+  const std::string withoutPicture = text(window);
+  const int left = window.BBody->get_char_count();
+  undo(window);
+  EXPECT_EQ(text(window), withoutPicture);
+  EXPECT_EQ(window.BBody->get_char_count(), left) << "no picture character came back";
+  EXPECT_EQ(set.Notes[0]->Properties["has_image"], false);
+}
+
+TEST_F(UndoTest, UndoingTypingBesideThePictureFollowsTheDeletionRules) {
+  gui::StickyNote& window = note("abc");
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+  pixbuf->fill(0x2060d0ff);
+  Gtk::Clipboard::get()->set_image(pixbuf);
+  g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
+  ASSERT_TRUE(window.imageMark);
+  window.BBody->place_cursor(window.BBody->end());
+  type(window, "de");
+  // Taking back the keys typed beside the picture is a deletion near it, like Backspace.
+  undo(window);
+  EXPECT_EQ(text(window), "abc");
+  EXPECT_EQ(set.Notes[0]->Properties["has_image"], false);
+  redo(window);
+  EXPECT_EQ(text(window), "abc") << "that deletion ended the history";
+}
+
+TEST_F(UndoTest, ALockedNoteIgnoresUndoAndRedo) {
+  gui::StickyNote& window = note("text");
+  type(window, " more");
+  window.SetLockedState(true);
+  undo(window);
+  EXPECT_EQ(text(window), "text more");
+  window.SetLockedState(false);
+  undo(window);
+  ASSERT_EQ(text(window), "text");
+  window.SetLockedState(true);
+  redo(window);
+  EXPECT_EQ(text(window), "text");
+}
+
+TEST(HistoryKeys, OnlyTheEditorKeysAreSteps) {
+  using gui::HistoryStep;
+  struct Case {
+    guint keyval;
+    guint state;
+    HistoryStep step;
+  } cases[] = {
+      {GDK_KEY_z, GDK_CONTROL_MASK, HistoryStep::Undo},
+      {GDK_KEY_z, GDK_CONTROL_MASK | GDK_LOCK_MASK | GDK_MOD2_MASK, HistoryStep::Undo},
+      {GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK, HistoryStep::Redo},
+      {GDK_KEY_Z, GDK_CONTROL_MASK | GDK_LOCK_MASK, HistoryStep::Undo},
+      {GDK_KEY_y, GDK_CONTROL_MASK, HistoryStep::Redo},
+      {GDK_KEY_z, 0, HistoryStep::None},
+      {GDK_KEY_z, GDK_CONTROL_MASK | GDK_MOD1_MASK, HistoryStep::None},
+      {GDK_KEY_y, GDK_CONTROL_MASK | GDK_SHIFT_MASK, HistoryStep::None},
+      {GDK_KEY_x, GDK_CONTROL_MASK, HistoryStep::None},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(gui::historyStepOf(c.keyval, c.state), c.step) << c.keyval << " " << c.state;
+  }
+}
+
+}  // namespace
+}  // namespace quillora::testing
