@@ -230,6 +230,37 @@ TEST_F(NoteWindows, TypedTextIsSavedWhenTheNoteLosesFocus) {
   EXPECT_EQ(quillora->waitForExit(), 0);
 }
 
+TEST_F(NoteWindows, UndoneAndRedoneWordsReachTheDataFileWhenTheNoteLosesFocus) {
+  writeData(R"({"notes":[{"uuid":"typed000","body":"List:"},{"uuid":"other000"}]})");
+  auto quillora = start();
+  const std::string typed = windowTitled(*quillora, "typed000");
+  const std::string other = windowTitled(*quillora, "other000");
+  ASSERT_FALSE(typed.empty());
+  ASSERT_FALSE(other.empty());
+  const auto savedBody = [&](const std::string& body) {
+    return waitUntil([&] {
+      json data = readData();
+      return data.is_object() && data["notes"].size() == 2u && data["notes"][0]["body"] == body;
+    });
+  };
+  focus(typed);
+  keys({"ctrl+End"});
+  xdotool({"type", "--delay", "10", " milk eggs"});
+  keys({"ctrl+z"});
+  focus(other);
+  EXPECT_TRUE(savedBody("List: milk")) << readFile(dataPath());
+  focus(typed);
+  keys({"ctrl+shift+z"});
+  focus(other);
+  EXPECT_TRUE(savedBody("List: milk eggs")) << readFile(dataPath());
+  focus(typed);
+  keys({"ctrl+z", "ctrl+z", "ctrl+z"});
+  focus(other);
+  EXPECT_TRUE(savedBody("List:")) << "the loaded text stays: " << readFile(dataPath());
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
 TEST_F(NoteWindows, DraggingWritesTheDataFileOnceAfterTheDragEnds) {
   writeData(
       R"({"notes":[{"uuid":"dragged0","properties":{"position":[100,100],"size":[350,250]}}]})");
