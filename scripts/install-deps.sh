@@ -19,6 +19,8 @@ PACKAGES=(
   # the accessibility bus, through which the tests drive dialogs as a screen reader does
   at-spi2-core
   fonts-dejavu-core
+  # the application icon, rendered at build time
+  librsvg2-bin
 )
 
 missing=()
