@@ -21,6 +21,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the application icon, rendered at build time
   librsvg2-bin
+  # the validators of the desktop entries and the metainfo
+  desktop-file-utils appstream
 )
 
 missing=()
