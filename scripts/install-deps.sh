@@ -23,6 +23,8 @@ PACKAGES=(
   librsvg2-bin
   # the validators of the desktop entries and the metainfo
   desktop-file-utils appstream
+  # the Debian package: its build and its check
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()
