@@ -13,7 +13,7 @@ FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean
+.PHONY: run test test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -77,6 +77,11 @@ bench: build
 	@$(BUILD_DIR)/bench/store_bench
 	@bash bench/startup_bench.sh $(BUILD_DIR) $(BENCH_RUNS)
 	@bash bench/picture_memory.sh $(BUILD_DIR)
+
+# The Debian package, built from a copy of the tree, checked with lintian, installed, started and
+# purged again; the package and its logs are left in dist/.
+package: deps
+	@bash scripts/package.sh
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -21,6 +21,12 @@ PACKAGES=(
   # the accessibility bus, through which the tests drive dialogs as a screen reader does
   at-spi2-core
   fonts-dejavu-core
+  # the application icon, rendered at build time
+  librsvg2-bin
+  # the validators of the desktop entries and the metainfo
+  desktop-file-utils appstream
+  # the Debian package: its build and its check
+  debhelper dpkg-dev fakeroot lintian
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -20,10 +21,6 @@
 namespace quillora::app {
 namespace {
 
-constexpr const char* kObjectPath = "/org/quillora/Instance";
-constexpr const char* kInterface = "org.quillora.Instance";
-constexpr const char* kIntrospection =
-    "<node><interface name='org.quillora.Instance'><method name='ShowAll'/></interface></node>";
 constexpr guint kWaitForHolderMs = 5000;
 constexpr int kCallTimeoutMs = 2000;
 
@@ -43,6 +40,14 @@ struct ErrorFree {
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 }  // namespace
+
+std::string instanceInterface() { return std::string(QUILLORA_APP_ID) + ".Instance"; }
+
+std::string instanceObjectPath() {
+  std::string path = "/" + instanceInterface();
+  std::replace(path.begin(), path.end(), '.', '/');
+  return path;
+}
 
 InstanceLock::InstanceLock(const std::string& dataFilePath) {
   auto resolved = backend::resolveSymlinks(dataFilePath);
@@ -96,9 +101,10 @@ InstanceLock::~InstanceLock() {
 }
 
 std::string InstanceLock::busName() const {
-  char name[64];
-  std::snprintf(name, sizeof name, "org.quillora.Instance.h%016" PRIx64, pathHash(dataFile_));
-  return name;
+  // One name per data file, so that two data files still run side by side.
+  char hash[24];
+  std::snprintf(hash, sizeof hash, ".h%016" PRIx64, pathHash(dataFile_));
+  return instanceInterface() + hash;
 }
 
 InstanceService::InstanceService(const std::string& busName, std::function<void()> showAll)
@@ -117,12 +123,15 @@ InstanceService::~InstanceService() {
 
 void InstanceService::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer self) {
   auto* service = static_cast<InstanceService*>(self);
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  const std::string introspection = "<node><interface name='" + instanceInterface() +
+                                    "'><method name='ShowAll'/></interface></node>";
+  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection.c_str(), nullptr);
   if (node == nullptr) return;
   static const GDBusInterfaceVTable vtable = {&InstanceService::onMethodCall, nullptr, nullptr, {}};
   GError* error = nullptr;
-  service->registrationId_ = g_dbus_connection_register_object(
-      connection, kObjectPath, node->interfaces[0], &vtable, service, nullptr, &error);
+  service->registrationId_ =
+      g_dbus_connection_register_object(connection, instanceObjectPath().c_str(),
+                                        node->interfaces[0], &vtable, service, nullptr, &error);
   g_dbus_node_info_unref(node);
   if (error != nullptr) {
     QLOG_DEBUG("Instance: could not export the instance object", {"error", error->message});
@@ -181,9 +190,9 @@ bool askRunningInstanceToShowAll(const std::string& busName) {
   if (!wait.appeared) return false;
 
   GError* rawError = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(bus, busName.c_str(), kObjectPath, kInterface,
-                                                "ShowAll", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                kCallTimeoutMs, nullptr, &rawError);
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, busName.c_str(), instanceObjectPath().c_str(), instanceInterface().c_str(), "ShowAll",
+      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &rawError);
   ErrorPtr error(rawError);
   if (reply != nullptr) g_variant_unref(reply);
   return reply != nullptr;

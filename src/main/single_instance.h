@@ -7,6 +7,10 @@
 
 namespace quillora::app {
 
+// The holder's interface and object path on the session bus, derived from the application id.
+std::string instanceInterface();
+std::string instanceObjectPath();
+
 // One process per data file. Two processes on one file would each rewrite the whole file from
 // their own memory, silently undoing each other's edits. The guard is an advisory lock on a
 // file beside the data file: the kernel releases it when its holder ends, however it ends, so

@@ -73,8 +73,11 @@ std::string basePathFor(const std::optional<std::string>& program,
                                     : joinPath(dir, "usr/share/quillora");
   }
   if (endsWith(dir, devName)) return dir;
-  if (endsWith(dir, "bin") && probe.isDirectory("/usr/share/quillora")) {
-    return "/usr/share/quillora";
+  if (endsWith(dir, "bin")) {
+    // An installed program finds the files installed with it, whatever the prefix.
+    const std::string shared = joinPath(dir, "../share/quillora");
+    if (probe.isDirectory(shared)) return shared;
+    if (probe.isDirectory("/usr/share/quillora")) return "/usr/share/quillora";
   }
   return cleanPath(joinPath(dir, ".."));
 }
