@@ -1,7 +1,9 @@
 // Undo and redo in a note's text, driven by key presses sent through the note's window as the
 // keyboard sends them.
+#include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
 
+#include "quillora/gui/picture_encoding.h"
 #include "quillora/gui/text_history.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -57,6 +59,13 @@ class UndoTest : public NoteWindowTest {
   void undo(gui::StickyNote& window) { press(window, GDK_KEY_z, GDK_CONTROL_MASK); }
   void redo(gui::StickyNote& window) {
     press(window, GDK_KEY_Z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  }
+
+  static void pastePicture(gui::StickyNote& window) {
+    auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+    pixbuf->fill(0x2060d0ff);
+    Gtk::Clipboard::get()->set_image(pixbuf);
+    g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
   }
 
   static std::string text(const gui::StickyNote& window) {
@@ -151,10 +160,7 @@ TEST_F(UndoTest, ReloadingOrShowingTheTextAgainStartsAnEmptyHistory) {
 TEST_F(UndoTest, APictureIsNeverUndoneOrRedone) {
   gui::StickyNote& window = note("abc");
   type(window, " def");
-  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
-  pixbuf->fill(0x2060d0ff);
-  Gtk::Clipboard::get()->set_image(pixbuf);
-  g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
+  pastePicture(window);
   ASSERT_TRUE(window.imageMark) << "the picture was pasted";
   const int characters = window.BBody->get_char_count();
   undo(window);
@@ -174,21 +180,83 @@ TEST_F(UndoTest, APictureIsNeverUndoneOrRedone) {
   EXPECT_EQ(set.Notes[0]->Properties["has_image"], false);
 }
 
-TEST_F(UndoTest, UndoingTypingBesideThePictureFollowsTheDeletionRules) {
+TEST_F(UndoTest, TypingBesideThePictureIsNotUndoneIntoForgettingIt) {
   gui::StickyNote& window = note("abc");
-  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
-  pixbuf->fill(0x2060d0ff);
-  Gtk::Clipboard::get()->set_image(pixbuf);
-  g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
+  pastePicture(window);
   ASSERT_TRUE(window.imageMark);
   window.BBody->place_cursor(window.BBody->end());
   type(window, "de");
-  // Taking back the keys typed beside the picture is a deletion near it, like Backspace.
+  // Taking these keys back would be a deletion beside the picture, which forgets it.
   undo(window);
-  EXPECT_EQ(text(window), "abc");
-  EXPECT_EQ(set.Notes[0]->Properties["has_image"], false);
-  redo(window);
-  EXPECT_EQ(text(window), "abc") << "that deletion ended the history";
+  EXPECT_EQ(text(window), "abcde");
+  ASSERT_TRUE(window.BBody->get_iter_at_offset(3).get_pixbuf()) << "the picture is still shown";
+  EXPECT_EQ(set.Notes[0]->Properties["has_image"], true);
+}
+
+TEST_F(UndoTest, UndoNeverTypesThePictureCharacter) {
+  // A picture whose keys a nearby deletion forgot, deleted later with the rest of the text.
+  {
+    gui::StickyNote& window = note("abcdef");
+    window.BBody->place_cursor(window.BBody->get_iter_at_offset(3));
+    pastePicture(window);
+    ASSERT_TRUE(window.imageMark);
+    window.BBody->place_cursor(window.BBody->get_iter_at_offset(2));
+    press(window, GDK_KEY_BackSpace);
+    ASSERT_EQ(set.Notes[0]->Properties["has_image"], false);
+    window.BBody->select_range(window.BBody->begin(), window.BBody->end());
+    press(window, GDK_KEY_BackSpace);
+    undo(window);
+    EXPECT_EQ(text(window), "");
+  }
+  // A stored picture deleted on its own after text typed beyond it.
+  auto pixbuf = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 40, 30);
+  pixbuf->fill(0x2060d0ff);
+  const std::string image = Glib::Base64::encode(gui::encodePicture(pixbuf->gobj()).value());
+  set.Notes.clear();
+  gui::StickyNote& window = note("abcXYZ");
+  set.Notes[0]->Properties.update(
+      nlohmann::json{{"has_image", true}, {"image_position", 3}, {"image", image}});
+  window.showBody();
+  ASSERT_TRUE(window.BBody->get_iter_at_offset(3).get_pixbuf());
+  window.BBody->place_cursor(window.BBody->get_iter_at_offset(4));
+  type(window, "defgh");
+  window.BBody->select_range(window.BBody->get_iter_at_offset(3),
+                             window.BBody->get_iter_at_offset(4));
+  press(window, GDK_KEY_Delete);
+  ASSERT_EQ(text(window), "abcdefghXYZ");
+  undo(window);
+  EXPECT_EQ(text(window), "abcdefghXYZ");
+}
+
+TEST_F(UndoTest, APictureBroughtByAPasteOfRichTextLeavesOlderStepsInPlace) {
+  gui::StickyNote& window = note("0123456789");
+  window.BBody->place_cursor(window.BBody->get_iter_at_offset(5));
+  pastePicture(window);
+  ASSERT_TRUE(window.imageMark);
+  // Cut with the picture inside, then pasted back elsewhere: the picture comes with the text.
+  window.BBody->select_range(window.BBody->get_iter_at_offset(4),
+                             window.BBody->get_iter_at_offset(7));
+  press(window, GDK_KEY_x, GDK_CONTROL_MASK);
+  ASSERT_EQ(text(window), "01236789");
+  window.BBody->place_cursor(window.BBody->end());
+  type(window, " xyz");
+  window.BBody->place_cursor(window.BBody->begin());
+  press(window, GDK_KEY_v, GDK_CONTROL_MASK);
+  ASSERT_TRUE(pumpUntil([&] { return text(window) == "4501236789 xyz"; })) << text(window);
+  undo(window);
+  undo(window);
+  // What came before the picture's arrival is out of reach, and the steps after it fit.
+  EXPECT_NE(text(window).find("01236789 xyz"), std::string::npos) << text(window);
+}
+
+TEST_F(UndoTest, BracketsBesideTheCursorKeepTheNotesLook) {
+  gui::StickyNote& window = note("(a)");
+  const auto tagsAt = [&](int offset) {
+    return window.BBody->get_iter_at_offset(offset).get_tags().size();
+  };
+  const std::size_t plain = tagsAt(0);
+  window.BBody->place_cursor(window.BBody->get_iter_at_offset(1));
+  EXPECT_FALSE(pumpUntil([&] { return tagsAt(0) != plain; }, std::chrono::milliseconds(500)));
 }
 
 TEST_F(UndoTest, ALockedNoteIgnoresUndoAndRedo) {

@@ -59,6 +59,8 @@ TEST_F(DailyBackupTest, TheNewestSevenCopiesAreKeptAndNothingElseIsTouched) {
   const std::string others[] = {"notes.txt", "quillora-2026-1-1", "other-2026-11-30",
                                 ".quillora-2026-12-09.tmp-notrandom"};
   for (const auto& name : others) writeFile(DailyBackup::folderFor(data_) + "/" + name, name);
+  const std::string folderNamedLikeACopy = copyOf("2026-11-01");
+  std::filesystem::create_directory(folderNamedLikeACopy);
 
   ASSERT_FALSE(backup_.beforeSave(data_, "2026-12-15"));
   // Eight older copies and today's: the two oldest go.
@@ -75,6 +77,7 @@ TEST_F(DailyBackupTest, TheNewestSevenCopiesAreKeptAndNothingElseIsTouched) {
   for (const auto& name : others) {
     EXPECT_EQ(readFile(DailyBackup::folderFor(data_) + "/" + name), name);
   }
+  EXPECT_TRUE(std::filesystem::is_directory(folderNamedLikeACopy));
 }
 
 // Copies dated later than today (a clock once set ahead) never push out today's.

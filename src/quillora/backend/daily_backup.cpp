@@ -71,14 +71,20 @@ std::string DailyBackup::folderFor(const std::string& dataPath) { return dataPat
 
 std::vector<std::string> DailyBackup::copyDates(const std::string& dataPath) {
   std::vector<std::string> dates;
-  std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(folderFor(dataPath).c_str()));
+  const std::string folder = folderFor(dataPath);
+  std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(folder.c_str()));
   if (!dir) return dates;
   const std::string prefix = baseName(dataPath) + "-";
   while (const dirent* entry = ::readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string date = name.substr(prefix.size());
-    if (isDate(date)) dates.push_back(date);
+    if (!isDate(date)) continue;
+    // Only files are copies: a folder or link of that name is neither kept nor removed.
+    struct stat info {};
+    if (::lstat(joinPath(folder, name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+      dates.push_back(date);
+    }
   }
   std::sort(dates.begin(), dates.end());
   return dates;

@@ -200,6 +200,7 @@ class StickyNote : public sigc::trackable {
   bool onTextKeyPress(GdkEventKey* event);
   // Set when a deletion took the picture: the history is forgotten once the deletion is done.
   bool forgetHistoryAfterErase_ = false;
+  void watchPicturesForHistory();
   // The deletion watch, held back while the whole text is replaced from the note.
   sigc::connection deleteRangeWatch_;
 };

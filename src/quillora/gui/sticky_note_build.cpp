@@ -173,16 +173,7 @@ void StickyNote::buildNote() {
                    this);
   deleteRangeWatch_ =
       BBody->signal_erase().connect(sigc::mem_fun(*this, &StickyNote::onDeleteRange), false);
-  // The history has taken the deletion down by now; with the picture gone it no longer fits.
-  BBody->signal_erase().connect(
-      sigc::track_obj(
-          [this](const Gtk::TextBuffer::iterator&, const Gtk::TextBuffer::iterator&) {
-            if (!forgetHistoryAfterErase_) return;
-            forgetHistoryAfterErase_ = false;
-            history_->forget();
-          },
-          *this),
-      true);
+  watchPicturesForHistory();
   // Text typed later takes the category font too, not only the text there was.
   // (Text may still arrive after the window is gone: a paste holds the buffer.)
   BBody->signal_insert().connect(

@@ -25,6 +25,9 @@ constexpr const char* kPictureKeys[] = {
     "image",           "image_position", "image_format",    "image_width",          "image_height",
     "image_rowstride", "image_channels", "image_has_alpha", "image_bits_per_sample"};
 
+// What the text holds in a picture's place.
+constexpr gunichar kObjectCharacter = 0xFFFC;
+
 constexpr const char* kTooLarge = "Image is too large (over 1MB). Please use a smaller image.";
 constexpr const char* kTooLargeEvenScaled =
     "Image is too large (over 1MB) even after scaling. Please use a smaller image.";
@@ -42,6 +45,21 @@ std::optional<int> integerValue(const json& value) {
     return std::nullopt;
   }
   return static_cast<int>(number);
+}
+
+// A change of the text from `from` to `to` counts as touching the picture at `mark`.
+bool nearPicture(int from, int to, int mark) { return from <= mark + 2 && to > mark - 2; }
+
+// The range holds a picture (or another object), whatever the note's keys say.
+bool holdsPictureCharacter(const Gtk::TextBuffer::iterator& start,
+                           const Gtk::TextBuffer::iterator& end) {
+  GtkTextIter at = *start.gobj();
+  if (gtk_text_iter_compare(&at, end.gobj()) >= 0) return false;
+  if (gtk_text_iter_get_char(&at) == kObjectCharacter) return true;
+  return gtk_text_iter_forward_find_char(
+             &at, [](gunichar c, gpointer) -> gboolean { return c == kObjectCharacter; }, nullptr,
+             end.gobj()) &&
+         gtk_text_iter_compare(&at, end.gobj()) < 0;
 }
 
 }  // namespace
@@ -239,7 +257,7 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
   QLOG_DEBUG("onDeleteRange: checking deletion range", {"note", shortId()}, {"imageOffset", mark},
              {"startOffset", from}, {"endOffset", to});
   const bool overlaps = from <= mark && mark < to;
-  const bool near = from <= mark + 2 && to > mark - 2;
+  const bool near = nearPicture(from, to, mark);
   if (near) {
     QLOG_DEBUG("onDeleteRange: deletion range includes or is near image, clearing properties",
                {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
@@ -265,6 +283,45 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
       {"note", shortId()}, {"imageOffset", mark}, {"bufferStart", 0}, {"bufferEnd", bufferEnd});
   forgetHistoryAfterErase_ = true;
   clearImageProperties();
+}
+
+// The history records text only: a picture entering or leaving the text would put its steps out
+// of place, and undoing text put in beside the picture would be a deletion near it, which forgets
+// the picture. Each of these empties the history.
+void StickyNote::watchPicturesForHistory() {
+  BBody->signal_erase().connect(
+      sigc::track_obj(
+          [this](const Gtk::TextBuffer::iterator& start, const Gtk::TextBuffer::iterator& end) {
+            if (holdsPictureCharacter(start, end)) forgetHistoryAfterErase_ = true;
+          },
+          *this),
+      false);
+  BBody->signal_insert_pixbuf().connect(
+      sigc::track_obj([this](const Gtk::TextBuffer::iterator&,
+                             const Glib::RefPtr<Gdk::Pixbuf>&) { history_->forget(); },
+                      *this),
+      true);
+  BBody->signal_insert().connect(
+      sigc::track_obj(
+          [this](const Gtk::TextBuffer::iterator& end, const Glib::ustring& text, int) {
+            if (!imageMark || imageMark->get_deleted()) return;
+            const int mark = imageMark->get_iter().get_offset();
+            const int to = end.get_offset();
+            const int from = to - static_cast<int>(text.size());
+            if (nearPicture(from, to, mark)) history_->forget();
+          },
+          *this),
+      true);
+  // The history has taken the deletion down by now; with the picture gone it no longer fits.
+  BBody->signal_erase().connect(
+      sigc::track_obj(
+          [this](const Gtk::TextBuffer::iterator&, const Gtk::TextBuffer::iterator&) {
+            if (!forgetHistoryAfterErase_) return;
+            forgetHistoryAfterErase_ = false;
+            history_->forget();
+          },
+          *this),
+      true);
 }
 
 void StickyNote::updatePictureState() {

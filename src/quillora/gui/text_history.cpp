@@ -31,6 +31,7 @@ HistoryStep historyStepOf(guint keyval, guint state) {
 TextHistory::TextHistory(const Glib::RefPtr<Gtk::TextTagTable>& tags) {
   initSourceViewOnce();
   buffer_ = Gsv::Buffer::create(tags);
+  buffer_->set_highlight_matching_brackets(false);
   // Every typed character, cut or paste is one user action.
   buffer_->signal_begin_user_action().connect(
       sigc::mem_fun(*this, &TextHistory::onBeginUserAction));
@@ -84,6 +85,8 @@ void TextHistory::onBeginUserAction() {
   if (now != GDK_CURRENT_TIME) lastKeyTime_ = now;
 }
 
+// The default undo manager merges no typing across the point where the buffer was last marked
+// unmodified (its "saved location"); nothing else in the program reads that flag.
 void TextHistory::endStep() { buffer_->set_modified(false); }
 
 }  // namespace quillora::gui

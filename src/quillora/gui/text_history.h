@@ -46,7 +46,6 @@ class TextHistory : public sigc::trackable {
  private:
   void onBeginUserAction();
 
-  // Marks the buffer's unmodified point, across which the undo manager merges no steps.
   void endStep();
 
   Glib::RefPtr<Gsv::Buffer> buffer_;
