@@ -27,11 +27,26 @@ wait_for() {
 
 # The installed program, as a user starts it: a first start writes the data file and shows one
 # note; SIGTERM saves it and ends the program with status 0.
+# stop PID: SIGTERM, then the exit status within a deadline (a hung exit is killed and fails).
+stop() {
+  local pid=$1 status=0
+  kill -TERM "$pid"
+  if ! wait_for 30 eval '! kill -0 "$pid" 2>/dev/null'; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    fail "the installed program did not end after SIGTERM"
+  fi
+  wait "$pid" || status=$?
+  return "$status"
+}
+
 smoke() {
   local work pid status window
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' RETURN
-  HOME=$work G_DEBUG=fatal-criticals /usr/bin/quillora -debug >"$work/stdout" 2>"$work/stderr" &
+  # Runs as a process of its own (see below): its temporary home goes on every way out.
+  trap 'rm -rf "$work"' EXIT
+  HOME=$work TMPDIR=$work G_DEBUG=fatal-criticals /usr/bin/quillora -debug \
+    >"$work/stdout" 2>"$work/stderr" &
   pid=$!
   note_shown() {
     window=$(xdotool search --onlyvisible --pid "$pid" --name '^Dirira Divad - ' 2>/dev/null |
@@ -44,9 +59,8 @@ smoke() {
     fail "the installed program showed no note"
   fi
   kill -0 "$pid" 2>/dev/null || fail "the installed program ended"
-  kill -TERM "$pid"
   status=0
-  wait "$pid" || status=$?
+  stop "$pid" || status=$?
   [ $status -eq 0 ] || fail "the installed program ended with status $status"
   grep -q 'msg="Save: file written successfully"' "$work/stderr" ||
     fail "no save in the installed program's log"
@@ -62,7 +76,13 @@ fi
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+installed=0
+# A failure after the install still takes the package off the machine.
+cleanup() {
+  if [ $installed -eq 1 ]; then $SUDO apt-get purge -y -qq quillora >/dev/null 2>&1 || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # The tree as it is now, tracked and new files alike, without what git ignores (build folders).
 src=$work/quillora-$version
@@ -92,6 +112,7 @@ echo "package: installing $deb"
 # Recommends would bring a whole desktop's tray host along; the program runs without one.
 $SUDO apt-get install -y -qq --no-install-recommends "$root/$deb" >"$work/install.log" 2>&1 ||
   { cat "$work/install.log" >&2; fail "apt-get install"; }
+installed=1
 dpkg -L quillora >"$work/files"
 for file in /usr/bin/quillora "/usr/share/applications/$app_id.desktop" \
   "/etc/xdg/autostart/$app_id.desktop" "/usr/share/metainfo/$app_id.metainfo.xml" \
@@ -106,6 +127,7 @@ tests/support/with-display.sh "$root/scripts/package.sh" smoke
 echo "package: purging"
 $SUDO apt-get purge -y -qq quillora >"$work/purge.log" 2>&1 ||
   { cat "$work/purge.log" >&2; fail "apt-get purge"; }
+installed=0
 left=()
 while IFS= read -r path; do
   [ "$path" = "/." ] && continue

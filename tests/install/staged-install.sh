@@ -7,7 +7,6 @@ set -euo pipefail
 build=$1
 app_id=$2
 work=$(mktemp -d)
-prefix=$work/stage
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
@@ -29,12 +28,16 @@ wait_for() {
   done
 }
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install"
+# Through DESTDIR, so that a build configured for /usr (whose autostart folder is the absolute
+# /etc/xdg/autostart) stays inside the stage too.
+install_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+DESTDIR=$work/stage cmake --install "$build" >"$work/install.log" || fail "cmake --install"
+prefix=$work/stage$install_prefix
+if [ "$install_prefix" = /usr ]; then autostart=$work/stage/etc; else autostart=$prefix/etc; fi
 
 expected=(
   bin/quillora
   share/applications/$app_id.desktop
-  etc/xdg/autostart/$app_id.desktop
   share/metainfo/$app_id.metainfo.xml
   share/man/man1/quillora.1
   share/icons/hicolor/scalable/apps/$app_id.svg
@@ -56,6 +59,7 @@ done
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
+[ -f "$autostart/xdg/autostart/$app_id.desktop" ] || fail "no autostart entry under $autostart"
 [ -x "$prefix/bin/quillora" ] || fail "bin/quillora is not executable"
 for size in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
@@ -76,7 +80,7 @@ mkdir -p "$home/.config"
 printf '%s' '{"properties":{"icon_set":"staged"},"notes":[{"uuid":"staged00","body":"staged",' \
   '"properties":{"position":[40,40],"size":[320,220]}}]}' >"$home/.config/quillora"
 
-HOME=$home GDK_BACKEND=x11 NO_AT_BRIDGE=1 "$prefix/bin/quillora" >"$work/stdout" 2>"$work/stderr" &
+HOME=$home TMPDIR=$work GDK_BACKEND=x11 NO_AT_BRIDGE=1 "$prefix/bin/quillora" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 
 window=""
@@ -98,6 +102,7 @@ wait_for 20 drawn || fail "the icon set under the prefix is not drawn ($magenta 
 kill -0 "$pid" 2>/dev/null || fail "the program ended"
 
 kill -TERM "$pid"
+wait_for 30 eval '! kill -0 "$pid" 2>/dev/null' || fail "the program did not end after SIGTERM"
 status=0
 wait "$pid" || status=$?
 pid=""
