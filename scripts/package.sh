@@ -15,15 +15,8 @@ fail() {
   echo "package: FAILED: $*" >&2
   exit 1
 }
-# wait_for SECONDS COMMAND...: polls the command until it succeeds or the deadline passes.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=scripts/wait-for.sh
+source "$root/scripts/wait-for.sh"
 
 # The installed program, as a user starts it: a first start writes the data file and shows one
 # note; SIGTERM saves it and ends the program with status 0.
@@ -41,9 +34,9 @@ stop() {
 }
 
 smoke() {
-  local work pid status window
-  work=$(mktemp -d)
+  local pid status window
   # Runs as a process of its own (see below): its temporary home goes on every way out.
+  work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
   HOME=$work TMPDIR=$work G_DEBUG=fatal-criticals /usr/bin/quillora -debug \
     >"$work/stdout" 2>"$work/stderr" &

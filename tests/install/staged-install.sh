@@ -18,15 +18,8 @@ fail() {
   for log in "$work/stdout" "$work/stderr"; do [ -s "$log" ] && tail -n 30 "$log" >&2; done
   exit 1
 }
-# wait_for SECONDS COMMAND...: polls the command until it succeeds or the deadline passes.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
+# shellcheck source=scripts/wait-for.sh
+source "$(dirname "$0")/../../scripts/wait-for.sh"
 
 # Through DESTDIR, so that a build configured for /usr (whose autostart folder is the absolute
 # /etc/xdg/autostart) stays inside the stage too.
