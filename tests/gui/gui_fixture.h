@@ -52,6 +52,32 @@ inline std::string backgroundOf(Gtk::Widget& widget) {
   return text;
 }
 
+// One key press and its release in `window` through GTK's event dispatch, stamped `time`.
+inline void pressKey(gui::StickyNote& window, guint keyval, guint state, guint32 time) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    GdkDisplay* display = gdk_display_get_default();
+    event->key.window = GDK_WINDOW(g_object_ref(window.WinMain->get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.time = time;
+    event->key.state = state;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
+                                          &count) &&
+        count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  pumpFor(std::chrono::milliseconds(0));
+}
+
 // Answers the next question dialog that comes up, from the main loop, after `before` has run;
 // a question that never comes within ten seconds is a failure. Stops with the object.
 class QuestionAnswer {

@@ -4,6 +4,8 @@
 #include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
 
+#include <vector>
+
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/picture_encoding.h"
 #include "tests/gui/gui_fixture.h"
@@ -169,28 +171,68 @@ TEST(PictureLimits, StoredAndRawSizesAndTheDisplayWidth) {
   g_free(buffer);
 }
 
-TEST_F(PictureTest, DeletingNearThePictureForgetsItAndFurtherAwayDoesNot) {
-  gui::StickyNote& window = note("0123456789");
-  Gtk::Clipboard::get()->set_image(picture(40, 30));
-  window.BBody->place_cursor(window.BBody->get_iter_at_offset(5));
-  paste(window);
-  ASSERT_EQ(window.imageMark->get_iter().get_offset(), 5);
-  // "01234" picture "56789": the mark sits at 5.
-  window.BBody->erase(window.BBody->get_iter_at_offset(9), window.BBody->get_iter_at_offset(10));
-  window.BBody->erase(window.BBody->get_iter_at_offset(0), window.BBody->get_iter_at_offset(2));
-  EXPECT_EQ(properties()["has_image"], true) << "deletions away from it leave it";
-  // Keys of an older layout go with the picture.
-  properties()["image_width"] = 40;
-  properties()["image_has_alpha"] = false;
-  std::remove(set.DataFile.c_str());
-  // Within two characters of the mark (now at 3).
-  window.BBody->erase(window.BBody->get_iter_at_offset(5), window.BBody->get_iter_at_offset(6));
-  EXPECT_EQ(properties()["has_image"], false);
-  for (const char* key :
-       {"image", "image_position", "image_format", "image_width", "image_has_alpha"}) {
-    EXPECT_FALSE(properties().contains(key)) << key;
+// Only a deletion that takes the picture with it forgets it: edits beside it keep it stored,
+// however far its mark has drifted, and the keys hold through a save and a rebuild.
+TEST_F(PictureTest, OnlyADeletionThatTakesThePictureForgetsIt) {
+  const std::string image = pngBase64(40, 30);
+  struct Case {
+    const char* what;
+    const char* body;
+    int storedAt;  // the stored picture's offset, or -1 to paste one after the first character
+    int cursor;
+    std::vector<guint> keys;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"pasted, Enter, Backspace", "ab", -1, 2, {GDK_KEY_Return, GDK_KEY_BackSpace}, true},
+      {"pasted, the character before it deleted", "ab", -1, 1, {GDK_KEY_BackSpace}, true},
+      {"restored at the end, the first character deleted", "abc", 3, 1, {GDK_KEY_BackSpace}, true},
+      {"restored mid-text, typed after, picture deleted",
+       "abcd",
+       2,
+       3,
+       {GDK_KEY_x, GDK_KEY_y, GDK_KEY_z, GDK_KEY_Left, GDK_KEY_Left, GDK_KEY_Left,
+        GDK_KEY_BackSpace},
+       false},
+      {"pasted, then deleted with Delete", "ab", -1, 1, {GDK_KEY_Delete}, false},
+  };
+  guint32 time = 100000;
+  for (const Case& c : cases) {
+    if (c.storedAt < 0) {
+      note(c.body);
+      Gtk::Clipboard::get()->set_image(picture(40, 30));
+      set.Notes[0]->GUI->BBody->place_cursor(set.Notes[0]->GUI->BBody->get_iter_at_offset(1));
+      paste(*set.Notes[0]->GUI);
+    } else {
+      load(std::string(R"({"notes":[{"uuid":"n1","body":")") + c.body +
+           R"(","properties":{"has_image":true,"image":")" + image + R"(","image_position":)" +
+           std::to_string(c.storedAt) + "}}]}");
+    }
+    gui::StickyNote& window = *set.Notes[0]->GUI;
+    ASSERT_EQ(picturesIn(window), 1) << c.what;
+    window.TxtNote->grab_focus();
+    // The cursor counts the picture's character.
+    window.BBody->place_cursor(window.BBody->get_iter_at_offset(c.cursor));
+    for (guint key : c.keys) pressKey(window, key, 0, time += 50);
+    EXPECT_EQ(picturesIn(window), c.kept ? 1 : 0) << c.what;
+
+    ASSERT_FALSE(set.Save()) << c.what;
+    const json stored = saved();
+    EXPECT_EQ(stored["has_image"], c.kept) << c.what;
+    EXPECT_EQ(stored.contains("image"), c.kept) << c.what;
+
+    load(readFile(set.DataFile));
+    EXPECT_EQ(picturesIn(*set.Notes[0]->GUI), c.kept ? 1 : 0) << c.what << ", rebuilt";
+    EXPECT_EQ(properties()["has_image"], c.kept) << c.what << ", rebuilt";
+    if (!c.kept) {
+      ASSERT_EQ(properties()["has_image"], false) << c.what;
+      // Nothing left to stop the next picture.
+      Gtk::Clipboard::get()->set_image(picture(20, 20));
+      paste(*set.Notes[0]->GUI);
+      EXPECT_EQ(properties()["has_image"], true) << c.what;
+    }
   }
-  EXPECT_EQ(saved()["has_image"], false) << "forgetting saves";
+  Gtk::Clipboard::get()->clear();
 }
 
 TEST_F(PictureTest, AStoredPictureComesBackAndBadOnesAreClearedAndSaved) {

@@ -25,28 +25,7 @@ class UndoTest : public NoteWindowTest {
   // One key press and its release through GTK's event dispatch, `pauseMs` after the last one.
   void press(gui::StickyNote& window, guint keyval, guint state = 0, guint32 pauseMs = 50) {
     time_ += pauseMs;
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      GdkDisplay* display = gdk_display_get_default();
-      event->key.window = GDK_WINDOW(g_object_ref(window.WinMain->get_window()->gobj()));
-      event->key.send_event = TRUE;
-      event->key.time = time_;
-      event->key.state = state;
-      event->key.keyval = keyval;
-      GdkKeymapKey* keys = nullptr;
-      gint count = 0;
-      if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys,
-                                            &count) &&
-          count > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-      }
-      g_free(keys);
-      gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
-    pumpFor(std::chrono::milliseconds(0));
+    pressKey(window, keyval, state, time_);
   }
 
   void type(gui::StickyNote& window, const std::string& text, guint32 firstPauseMs = 50) {
@@ -194,7 +173,7 @@ TEST_F(UndoTest, TypingBesideThePictureIsNotUndoneIntoForgettingIt) {
 }
 
 TEST_F(UndoTest, UndoNeverTypesThePictureCharacter) {
-  // A picture whose keys a nearby deletion forgot, deleted later with the rest of the text.
+  // A picture deleted with the rest of the text, after an edit beside it.
   {
     gui::StickyNote& window = note("abcdef");
     window.BBody->place_cursor(window.BBody->get_iter_at_offset(3));
@@ -202,9 +181,10 @@ TEST_F(UndoTest, UndoNeverTypesThePictureCharacter) {
     ASSERT_TRUE(window.imageMark);
     window.BBody->place_cursor(window.BBody->get_iter_at_offset(2));
     press(window, GDK_KEY_BackSpace);
-    ASSERT_EQ(set.Notes[0]->Properties["has_image"], false);
+    ASSERT_EQ(set.Notes[0]->Properties["has_image"], true);
     window.BBody->select_range(window.BBody->begin(), window.BBody->end());
     press(window, GDK_KEY_BackSpace);
+    ASSERT_EQ(set.Notes[0]->Properties["has_image"], false);
     undo(window);
     EXPECT_EQ(text(window), "");
   }

@@ -189,6 +189,10 @@ class StickyNote : public sigc::trackable {
 
   // The note holds a picture (a flag without picture data is cleared).
   bool holdsPicture();
+  // The picture in the text that the note's keys describe; a deletion forgets it only when it
+  // takes this very picture.
+  Glib::RefPtr<Gdk::Pixbuf> shownPicture_;
+  void dropPictureMark();
   // A paste refused: the message in a modal error dialog over the note.
   void showPictureError(const char* message);
   // Expires with the window: a handler that waited in a nested loop checks it before going on.

@@ -50,23 +50,31 @@ std::optional<int> integerValue(const json& value) {
 // A change of the text from `from` to `to` counts as touching the picture at `mark`.
 bool nearPicture(int from, int to, int mark) { return from <= mark + 2 && to > mark - 2; }
 
-// The range holds a picture (or another object), whatever the note's keys say.
+// The range holds `picture`'s character, or with none given any picture (or other object),
+// whatever the note's keys say.
 bool holdsPictureCharacter(const Gtk::TextBuffer::iterator& start,
-                           const Gtk::TextBuffer::iterator& end) {
+                           const Gtk::TextBuffer::iterator& end, GdkPixbuf* picture = nullptr) {
   GtkTextIter at = *start.gobj();
+  const auto isThePicture = [picture](const GtkTextIter& iter) {
+    return gtk_text_iter_get_char(&iter) == kObjectCharacter &&
+           (picture == nullptr || gtk_text_iter_get_pixbuf(&iter) == picture);
+  };
   if (gtk_text_iter_compare(&at, end.gobj()) >= 0) return false;
-  if (gtk_text_iter_get_char(&at) == kObjectCharacter) return true;
-  return gtk_text_iter_forward_find_char(
+  if (isThePicture(at)) return true;
+  while (gtk_text_iter_forward_find_char(
              &at, [](gunichar c, gpointer) -> gboolean { return c == kObjectCharacter; }, nullptr,
              end.gobj()) &&
-         gtk_text_iter_compare(&at, end.gobj()) < 0;
+         gtk_text_iter_compare(&at, end.gobj()) < 0) {
+    if (isThePicture(at)) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 void StickyNote::showBody() {
   if (!BBody) return;
-  imageMark.reset();
+  dropPictureMark();
   history_->changeWithoutHistory([this] {
     // Replacing the whole text deletes the old picture with it; the note's keys (maybe a new
     // picture's) stay for the restore.
@@ -79,9 +87,14 @@ void StickyNote::showBody() {
   UpdateFont();
 }
 
+void StickyNote::dropPictureMark() {
+  imageMark.reset();
+  shownPicture_.reset();
+}
+
 void StickyNote::clearImageProperties() {
   QLOG_DEBUG("clearImageProperties: called", {"note", shortId()});
-  imageMark.reset();
+  dropPictureMark();
   json& properties = Note->Properties;
   const std::string* image = backend::textMember(properties, "image");
   const std::size_t size = image != nullptr ? image->size() : 0;
@@ -156,6 +169,7 @@ void StickyNote::restoreImage() {
              {"height", picture->get_height()});
   auto at = BBody->insert_pixbuf(BBody->get_iter_at_offset(position), picture);
   imageMark = BBody->create_mark("image-mark", at, false);
+  shownPicture_ = picture;
   properties["image_position"] = position;
   properties["has_image"] = true;
   QLOG_DEBUG("restoreImage: image restored successfully", {"note", shortId()},
@@ -211,6 +225,7 @@ bool StickyNote::onPasteClipboard() {
   history_->changeWithoutHistory(
       [&] { BBody->insert_pixbuf(BBody->get_iter_at_offset(offset), picture); });
   imageMark = BBody->create_mark("image-mark", BBody->get_iter_at_offset(offset), false);
+  shownPicture_ = picture;
   json& properties = Note->Properties;
   properties["image"] = Glib::Base64::encode(*bytes);
   properties["image_position"] = offset;
@@ -256,9 +271,12 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
   const int to = end.get_offset();
   QLOG_DEBUG("onDeleteRange: checking deletion range", {"note", shortId()}, {"imageOffset", mark},
              {"startOffset", from}, {"endOffset", to});
-  const bool overlaps = from <= mark && mark < to;
+  // Only a deletion that takes the picture with it forgets it: the mark drifts with typing
+  // beside the picture, so nearness to it says nothing.
+  const bool overlaps =
+      holdsPictureCharacter(start, end, shownPicture_ ? shownPicture_->gobj() : nullptr);
   const bool near = nearPicture(from, to, mark);
-  if (near) {
+  if (overlaps) {
     QLOG_DEBUG("onDeleteRange: deletion range includes or is near image, clearing properties",
                {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
                {"deletion_overlaps_image", overlaps}, {"deletion_near_image", near});
@@ -270,19 +288,10 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
     clearImageProperties();
     return;
   }
-  const int bufferEnd = BBody->end().get_offset();
-  if (mark >= 0 && mark < bufferEnd) {
-    QLOG_DEBUG("onDeleteRange: deletion range does not include image, image position still valid",
-               {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
-               {"bufferStart", 0}, {"bufferEnd", bufferEnd}, {"deletion_overlaps_image", false});
-    return;
-  }
-  QLOG_DEBUG(
-      "onDeleteRange: image position is outside buffer bounds after deletion, clearing "
-      "properties",
-      {"note", shortId()}, {"imageOffset", mark}, {"bufferStart", 0}, {"bufferEnd", bufferEnd});
-  forgetHistoryAfterErase_ = true;
-  clearImageProperties();
+  QLOG_DEBUG("onDeleteRange: deletion range does not include image, image position still valid",
+             {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
+             {"bufferStart", 0}, {"bufferEnd", BBody->end().get_offset()},
+             {"deletion_overlaps_image", false});
 }
 
 // The history records text only: a picture entering or leaving the text would put its steps out
@@ -336,7 +345,7 @@ void StickyNote::updatePictureState() {
     if (!hasImage) {
       QLOG_DEBUG("UpdateNote: imageMark exists but has_image is false, clearing mark",
                  {"note", shortId()}, {"imageOffset", offset});
-      imageMark.reset();
+      dropPictureMark();
       offset = -1;
     } else {
       markValid = !imageMark->get_deleted();
@@ -362,7 +371,7 @@ void StickyNote::updatePictureState() {
   QLOG_DEBUG("UpdateNote: cleared image properties from memory", {"note", shortId()},
              {"had_image_data", hadImageData}, {"image_data_size_bytes", size},
              {"image_data_still_exists", false});
-  imageMark.reset();
+  dropPictureMark();
 }
 
 void StickyNote::addPictureProperties(json& snapshot) const {
