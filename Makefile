@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 ASAN_BUILD_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Warnings are errors in the project's own builds, never in a packager's.
+OWN_FLAGS := -DQUILLORA_WERROR=ON
 # libFuzzer targets (clang): `make fuzz` runs each for FUZZ_SECONDS, `make test` for FUZZ_TEST_SECONDS.
 FUZZ_BUILD_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
@@ -19,7 +21,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(OWN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -32,7 +34,7 @@ test: build
 
 build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORA_SANITIZE=ON \
-		-DQUILLORA_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+		-DQUILLORA_BUILD_BENCH=OFF $(OWN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
 test-asan: build-asan
@@ -45,7 +47,7 @@ test-asan: build-asan
 build-fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DQUILLORA_FUZZ=ON \
 		-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-		-DQUILLORA_BUILD_TESTS=OFF -DQUILLORA_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+		-DQUILLORA_BUILD_TESTS=OFF -DQUILLORA_BUILD_BENCH=OFF $(OWN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 
 # Each target over its committed seeds and the corpus it grew before; any crash, leak, hang or
