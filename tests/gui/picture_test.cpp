@@ -4,7 +4,8 @@
 #include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
 
-#include <vector>
+#include <functional>
+#include <initializer_list>
 
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/picture_encoding.h"
@@ -172,31 +173,62 @@ TEST(PictureLimits, StoredAndRawSizesAndTheDisplayWidth) {
 }
 
 // Only a deletion that takes the picture with it forgets it: edits beside it keep it stored,
-// however far its mark has drifted, and the keys hold through a save and a rebuild.
+// however far its mark has drifted, and so do a move or a copy within the note; the keys hold
+// through a save and a rebuild.
 TEST_F(PictureTest, OnlyADeletionThatTakesThePictureForgetsIt) {
   const std::string image = pngBase64(40, 30);
+  guint32 time = 100000;
+  const auto keys = [&time](gui::StickyNote& window, std::initializer_list<guint> keyvals,
+                            guint state = 0) {
+    for (guint key : keyvals) pressKey(window, key, state, time += 50);
+  };
+  const auto select = [](gui::StickyNote& window, int from, int to) {
+    window.BBody->select_range(window.BBody->get_iter_at_offset(from),
+                               window.BBody->get_iter_at_offset(to));
+  };
   struct Case {
     const char* what;
     const char* body;
     int storedAt;  // the stored picture's offset, or -1 to paste one after the first character
-    int cursor;
-    std::vector<guint> keys;
+    int cursor;    // counting the picture's character
+    std::function<void(gui::StickyNote&)> edit;
     bool kept;
   };
   const Case cases[] = {
-      {"pasted, Enter, Backspace", "ab", -1, 2, {GDK_KEY_Return, GDK_KEY_BackSpace}, true},
-      {"pasted, the character before it deleted", "ab", -1, 1, {GDK_KEY_BackSpace}, true},
-      {"restored at the end, the first character deleted", "abc", 3, 1, {GDK_KEY_BackSpace}, true},
-      {"restored mid-text, typed after, picture deleted",
-       "abcd",
-       2,
-       3,
-       {GDK_KEY_x, GDK_KEY_y, GDK_KEY_z, GDK_KEY_Left, GDK_KEY_Left, GDK_KEY_Left,
-        GDK_KEY_BackSpace},
+      {"pasted, Enter, Backspace", "ab", -1, 2,
+       [&](gui::StickyNote& w) {
+         keys(w, {GDK_KEY_Return, GDK_KEY_BackSpace});
+       },
+       true},
+      {"pasted, the character before it deleted", "ab", -1, 1,
+       [&](gui::StickyNote& w) { keys(w, {GDK_KEY_BackSpace}); }, true},
+      {"restored at the end, the first character deleted", "abc", 3, 1,
+       [&](gui::StickyNote& w) { keys(w, {GDK_KEY_BackSpace}); }, true},
+      {"restored mid-text, typed after, picture deleted", "abcd", 2, 3,
+       [&](gui::StickyNote& w) {
+         keys(w, {GDK_KEY_x, GDK_KEY_y, GDK_KEY_z, GDK_KEY_Left, GDK_KEY_Left, GDK_KEY_Left,
+                  GDK_KEY_BackSpace});
+       },
        false},
-      {"pasted, then deleted with Delete", "ab", -1, 1, {GDK_KEY_Delete}, false},
+      {"pasted, then deleted with Delete", "ab", -1, 1,
+       [&](gui::StickyNote& w) { keys(w, {GDK_KEY_Delete}); }, false},
+      {"pasted, cut and pasted back", "ab", -1, 1,
+       [&](gui::StickyNote& w) {
+         select(w, 1, 2);
+         keys(w, {GDK_KEY_x}, GDK_CONTROL_MASK);
+         keys(w, {GDK_KEY_v}, GDK_CONTROL_MASK);
+       },
+       true},
+      {"restored, copied within the note, the original deleted", "abcd", 2, 2,
+       [&](gui::StickyNote& w) {
+         // What a drag with the picture does: the copy first, then the original goes.
+         w.BBody->insert(w.BBody->end(), w.BBody->get_iter_at_offset(2),
+                         w.BBody->get_iter_at_offset(3));
+         select(w, 2, 3);
+         keys(w, {GDK_KEY_Delete});
+       },
+       true},
   };
-  guint32 time = 100000;
   for (const Case& c : cases) {
     if (c.storedAt < 0) {
       note(c.body);
@@ -205,16 +237,26 @@ TEST_F(PictureTest, OnlyADeletionThatTakesThePictureForgetsIt) {
       paste(*set.Notes[0]->GUI);
     } else {
       load(std::string(R"({"notes":[{"uuid":"n1","body":")") + c.body +
-           R"(","properties":{"has_image":true,"image":")" + image + R"(","image_position":)" +
+           R"(","properties":{"has_image":true,"image":")" + image +
+           R"(","image_format":"png","image_width":40,"image_position":)" +
            std::to_string(c.storedAt) + "}}]}");
     }
     gui::StickyNote& window = *set.Notes[0]->GUI;
     ASSERT_EQ(picturesIn(window), 1) << c.what;
     window.TxtNote->grab_focus();
-    // The cursor counts the picture's character.
     window.BBody->place_cursor(window.BBody->get_iter_at_offset(c.cursor));
-    for (guint key : c.keys) pressKey(window, key, 0, time += 50);
-    EXPECT_EQ(picturesIn(window), c.kept ? 1 : 0) << c.what;
+    std::remove(set.DataFile.c_str());
+    c.edit(window);
+    // A paste back arrives from the clipboard a moment later.
+    EXPECT_TRUE(pumpUntil([&] { return picturesIn(window) >= (c.kept ? 1 : 0); })) << c.what;
+    EXPECT_EQ(properties()["has_image"], c.kept) << c.what;
+    if (!c.kept) {
+      EXPECT_EQ(picturesIn(window), 0) << c.what;
+      EXPECT_EQ(saved()["has_image"], false) << c.what << ": forgetting saves";
+      for (const char* key : {"image", "image_position", "image_format", "image_width"}) {
+        EXPECT_FALSE(properties().contains(key)) << c.what << ": " << key;
+      }
+    }
 
     ASSERT_FALSE(set.Save()) << c.what;
     const json stored = saved();
@@ -223,9 +265,8 @@ TEST_F(PictureTest, OnlyADeletionThatTakesThePictureForgetsIt) {
 
     load(readFile(set.DataFile));
     EXPECT_EQ(picturesIn(*set.Notes[0]->GUI), c.kept ? 1 : 0) << c.what << ", rebuilt";
-    EXPECT_EQ(properties()["has_image"], c.kept) << c.what << ", rebuilt";
+    ASSERT_EQ(properties()["has_image"], c.kept) << c.what << ", rebuilt";
     if (!c.kept) {
-      ASSERT_EQ(properties()["has_image"], false) << c.what;
       // Nothing left to stop the next picture.
       Gtk::Clipboard::get()->set_image(picture(20, 20));
       paste(*set.Notes[0]->GUI);

@@ -159,16 +159,18 @@ TEST_F(UndoTest, APictureIsNeverUndoneOrRedone) {
   EXPECT_EQ(set.Notes[0]->Properties["has_image"], false);
 }
 
-TEST_F(UndoTest, TypingBesideThePictureIsNotUndoneIntoForgettingIt) {
+TEST_F(UndoTest, TypingBesideThePictureIsUndoneAndThePictureStays) {
   gui::StickyNote& window = note("abc");
   pastePicture(window);
   ASSERT_TRUE(window.imageMark);
   window.BBody->place_cursor(window.BBody->end());
-  type(window, "de");
-  // Taking these keys back would be a deletion beside the picture, which forgets it.
+  type(window, " de");
   undo(window);
-  EXPECT_EQ(text(window), "abcde");
+  EXPECT_EQ(text(window), "abc");
   ASSERT_TRUE(window.BBody->get_iter_at_offset(3).get_pixbuf()) << "the picture is still shown";
+  EXPECT_EQ(set.Notes[0]->Properties["has_image"], true);
+  redo(window);
+  EXPECT_EQ(text(window), "abc de");
   EXPECT_EQ(set.Notes[0]->Properties["has_image"], true);
 }
 

@@ -189,10 +189,24 @@ class StickyNote : public sigc::trackable {
 
   // The note holds a picture (a flag without picture data is cleared).
   bool holdsPicture();
-  // The picture in the text that the note's keys describe; a deletion forgets it only when it
-  // takes this very picture.
+  // The picture in the text that the note's keys describe, and a mark just before it that
+  // typing around it cannot move away: a deletion forgets the picture only when it takes this
+  // very character.
   Glib::RefPtr<Gdk::Pixbuf> shownPicture_;
+  Glib::RefPtr<Gtk::TextMark> pictureAnchor_;
+  void anchorPicture(const Gtk::TextBuffer::iterator& at, const Glib::RefPtr<Gdk::Pixbuf>& picture);
   void dropPictureMark();
+  // The offset of the shown picture, when it is still where its anchor says.
+  std::optional<int> shownPictureOffset() const;
+  // Another place in the text that shows the same picture, outside [from, to): a drag that
+  // moves the picture puts its copy in before it deletes the original.
+  std::optional<Gtk::TextBuffer::iterator> copyOfShownPicture(int from, int to) const;
+  // The picture a deletion took a moment ago, with its keys: a cut pasted back into the same
+  // note brings the same picture, which is then the note's picture again.
+  Glib::RefPtr<Gdk::Pixbuf> forgottenPicture_;
+  nlohmann::json forgottenKeys_;
+  void adoptPastedBack(const Gtk::TextBuffer::iterator& after,
+                       const Glib::RefPtr<Gdk::Pixbuf>& picture);
   // A paste refused: the message in a modal error dialog over the note.
   void showPictureError(const char* message);
   // Expires with the window: a handler that waited in a nested loop checks it before going on.

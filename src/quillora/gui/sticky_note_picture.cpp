@@ -1,5 +1,5 @@
-// The picture a note may hold: pasting one, watching deletions near it, putting a stored one back
-// into the text, and carrying its keys over when the note's properties are rewritten.
+// The picture a note may hold: pasting one, watching deletions that take it, putting a stored one
+// back into the text, and carrying its keys over when the note's properties are rewritten.
 #include <gdkmm/pixbufloader.h>
 #include <glibmm/base64.h>
 #include <gtkmm/clipboard.h>
@@ -75,6 +75,7 @@ bool holdsPictureCharacter(const Gtk::TextBuffer::iterator& start,
 void StickyNote::showBody() {
   if (!BBody) return;
   dropPictureMark();
+  forgottenPicture_.reset();
   history_->changeWithoutHistory([this] {
     // Replacing the whole text deletes the old picture with it; the note's keys (maybe a new
     // picture's) stay for the restore.
@@ -87,9 +88,53 @@ void StickyNote::showBody() {
   UpdateFont();
 }
 
+void StickyNote::anchorPicture(const Gtk::TextBuffer::iterator& at,
+                               const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  // Right gravity: text typed just before the picture pushes the anchor along with it.
+  if (pictureAnchor_ && !pictureAnchor_->get_deleted()) {
+    BBody->move_mark(pictureAnchor_, at);
+  } else {
+    pictureAnchor_ = BBody->create_mark(at, false);
+  }
+  shownPicture_ = picture;
+}
+
 void StickyNote::dropPictureMark() {
   imageMark.reset();
   shownPicture_.reset();
+}
+
+std::optional<int> StickyNote::shownPictureOffset() const {
+  if (!shownPicture_ || !pictureAnchor_ || pictureAnchor_->get_deleted()) return std::nullopt;
+  const auto at = pictureAnchor_->get_iter();
+  if (gtk_text_iter_get_pixbuf(at.gobj()) != shownPicture_->gobj()) return std::nullopt;
+  return at.get_offset();
+}
+
+std::optional<Gtk::TextBuffer::iterator> StickyNote::copyOfShownPicture(int from, int to) const {
+  if (!shownPicture_) return std::nullopt;
+  for (auto at = BBody->begin(); !at.is_end(); ++at) {
+    const int offset = at.get_offset();
+    if (offset >= from && offset < to) continue;
+    if (gtk_text_iter_get_pixbuf(at.gobj()) == shownPicture_->gobj()) return at;
+  }
+  return std::nullopt;
+}
+
+void StickyNote::adoptPastedBack(const Gtk::TextBuffer::iterator& after,
+                                 const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  if (!forgottenPicture_ || picture != forgottenPicture_ || holdsPicture()) return;
+  auto at = after;
+  at.backward_char();
+  json& properties = Note->Properties;
+  properties.update(forgottenKeys_);
+  properties["image_position"] = at.get_offset();
+  properties["has_image"] = true;
+  forgottenPicture_.reset();
+  forgottenKeys_ = json();
+  imageMark = BBody->create_mark("image-mark", at, false);
+  anchorPicture(at, picture);
+  NoteSet->Save();
 }
 
 void StickyNote::clearImageProperties() {
@@ -169,7 +214,7 @@ void StickyNote::restoreImage() {
              {"height", picture->get_height()});
   auto at = BBody->insert_pixbuf(BBody->get_iter_at_offset(position), picture);
   imageMark = BBody->create_mark("image-mark", at, false);
-  shownPicture_ = picture;
+  anchorPicture(BBody->get_iter_at_offset(position), picture);
   properties["image_position"] = position;
   properties["has_image"] = true;
   QLOG_DEBUG("restoreImage: image restored successfully", {"note", shortId()},
@@ -225,7 +270,7 @@ bool StickyNote::onPasteClipboard() {
   history_->changeWithoutHistory(
       [&] { BBody->insert_pixbuf(BBody->get_iter_at_offset(offset), picture); });
   imageMark = BBody->create_mark("image-mark", BBody->get_iter_at_offset(offset), false);
-  shownPicture_ = picture;
+  anchorPicture(BBody->get_iter_at_offset(offset), picture);
   json& properties = Note->Properties;
   properties["image"] = Glib::Base64::encode(*bytes);
   properties["image_position"] = offset;
@@ -271,12 +316,23 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
   const int to = end.get_offset();
   QLOG_DEBUG("onDeleteRange: checking deletion range", {"note", shortId()}, {"imageOffset", mark},
              {"startOffset", from}, {"endOffset", to});
-  // Only a deletion that takes the picture with it forgets it: the mark drifts with typing
-  // beside the picture, so nearness to it says nothing.
+  // Only a deletion that takes the picture with it forgets it: nearness to the mark, which
+  // typing beside the picture moves, says nothing.
+  const auto pictureAt = shownPictureOffset();
   const bool overlaps =
-      holdsPictureCharacter(start, end, shownPicture_ ? shownPicture_->gobj() : nullptr);
+      pictureAt
+          ? (from <= *pictureAt && *pictureAt < to)
+          : holdsPictureCharacter(start, end, shownPicture_ ? shownPicture_->gobj() : nullptr);
   const bool near = nearPicture(from, to, mark);
   if (overlaps) {
+    if (auto copy = copyOfShownPicture(from, to)) {
+      // Moved, not deleted: the copy is the note's picture now.
+      QLOG_DEBUG("onDeleteRange: image moved within the note", {"note", shortId()},
+                 {"startOffset", from}, {"endOffset", to}, {"copyOffset", copy->get_offset()});
+      imageMark = BBody->create_mark("image-mark", *copy, false);
+      anchorPicture(*copy, shownPicture_);
+      return;
+    }
     QLOG_DEBUG("onDeleteRange: deletion range includes or is near image, clearing properties",
                {"note", shortId()}, {"imageOffset", mark}, {"startOffset", from}, {"endOffset", to},
                {"deletion_overlaps_image", overlaps}, {"deletion_near_image", near});
@@ -285,6 +341,11 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
                {"has_image", memberOrNull(properties, "has_image")},
                {"image_data_size", image != nullptr ? image->size() : 0UL});
     forgetHistoryAfterErase_ = true;
+    forgottenPicture_ = shownPicture_;
+    forgottenKeys_ = json::object();
+    for (const char* key : {"image", "image_format"}) {
+      if (auto it = properties.find(key); it != properties.end()) forgottenKeys_[key] = *it;
+    }
     clearImageProperties();
     return;
   }
@@ -295,8 +356,7 @@ void StickyNote::onDeleteRange(const Gtk::TextBuffer::iterator& start,
 }
 
 // The history records text only: a picture entering or leaving the text would put its steps out
-// of place, and undoing text put in beside the picture would be a deletion near it, which forgets
-// the picture. Each of these empties the history.
+// of place. Each of these empties the history.
 void StickyNote::watchPicturesForHistory() {
   BBody->signal_erase().connect(
       sigc::track_obj(
@@ -306,18 +366,10 @@ void StickyNote::watchPicturesForHistory() {
           *this),
       false);
   BBody->signal_insert_pixbuf().connect(
-      sigc::track_obj([this](const Gtk::TextBuffer::iterator&,
-                             const Glib::RefPtr<Gdk::Pixbuf>&) { history_->forget(); },
-                      *this),
-      true);
-  BBody->signal_insert().connect(
       sigc::track_obj(
-          [this](const Gtk::TextBuffer::iterator& end, const Glib::ustring& text, int) {
-            if (!imageMark || imageMark->get_deleted()) return;
-            const int mark = imageMark->get_iter().get_offset();
-            const int to = end.get_offset();
-            const int from = to - static_cast<int>(text.size());
-            if (nearPicture(from, to, mark)) history_->forget();
+          [this](const Gtk::TextBuffer::iterator& after, const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+            history_->forget();
+            adoptPastedBack(after, picture);
           },
           *this),
       true);
