@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,19 @@ std::uint64_t pathHash(const std::string& path) {
     hash *= 1099511628211ULL;
   }
   return hash;
+}
+
+// The lock file holds nothing, and every account that shares the data file must be able to
+// open it to take the lock.
+constexpr mode_t kLockFileMode = 0644;
+
+// The umask may have taken bits off a new file, and an earlier run may have made it private.
+void makeReadableToAll(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+      (info.st_mode & 07777) != kLockFileMode) {
+    ::fchmod(fd, kLockFileMode);
+  }
 }
 
 struct ErrorFree {
@@ -69,9 +83,13 @@ InstanceLock::InstanceLock(const std::string& dataFilePath) {
     problem_ = "mkdir " + directory + ": " + std::strerror(errno);
     return;
   }
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  // A lock file left by another user (one run with sudo) can still be locked through reading.
-  if (fd_ < 0 && errno == EACCES) fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
+  if (fd_ >= 0) {
+    makeReadableToAll(fd_);
+  } else if (errno == EACCES) {
+    // A lock file left by another user (one run with sudo) can still be locked through reading.
+    fd_ = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   if (fd_ < 0) {
     problem_ = "open " + lockPath + ": " + std::strerror(errno);
     return;

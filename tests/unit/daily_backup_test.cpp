@@ -93,6 +93,45 @@ TEST_F(DailyBackupTest, TodaysCopyStaysWhateverDatesAreThere) {
   EXPECT_TRUE(backup_.beforeSave(data_, "2026-12-16"));
 }
 
+// Copies dated after today count as the oldest, so a week of real copies outlives them; among
+// themselves they go in date order, as the clock that was ahead made them.
+TEST_F(DailyBackupTest, CopiesDatedAfterTodayGoFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> copies;
+    std::vector<std::string> kept;  // after the save of 2026-12-15, in date order
+  };
+  const Case cases[] = {
+      {"a full week and two from a clock years ahead",
+       {"2026-12-08", "2026-12-09", "2026-12-10", "2026-12-11", "2026-12-12", "2026-12-13",
+        "2026-12-14", "2027-03-01", "2030-01-01"},
+       {"2026-12-09", "2026-12-10", "2026-12-11", "2026-12-12", "2026-12-13", "2026-12-14",
+        "2026-12-15"}},
+      {"mostly future copies: the earliest of them go",
+       {"2026-12-13", "2026-12-14", "2030-01-01", "2030-01-02", "2030-01-03", "2030-01-04",
+        "2030-01-05", "2030-01-06"},
+       {"2026-12-13", "2026-12-14", "2026-12-15", "2030-01-03", "2030-01-04", "2030-01-05",
+        "2030-01-06"}},
+      {"tomorrow's copy is one from the future",
+       {"2026-12-09", "2026-12-10", "2026-12-11", "2026-12-12", "2026-12-13", "2026-12-14",
+        "2026-12-16"},
+       {"2026-12-09", "2026-12-10", "2026-12-11", "2026-12-12", "2026-12-13", "2026-12-14",
+        "2026-12-15"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string data = dir.file("quillora");
+    writeFile(data, "today's notes");
+    std::filesystem::create_directory(DailyBackup::folderFor(data));
+    for (const auto& date : c.copies) {
+      writeFile(DailyBackup::folderFor(data) + "/quillora-" + date, date);
+    }
+    ASSERT_FALSE(DailyBackup().beforeSave(data, "2026-12-15"));
+    EXPECT_EQ(DailyBackup::copyDates(data), c.kept);
+  }
+}
+
 TEST_F(DailyBackupTest, NoDataFileYetIsNothingToCopy) {
   ASSERT_FALSE(backup_.beforeSave(data_, "2026-12-15"));
   EXPECT_FALSE(std::filesystem::exists(DailyBackup::folderFor(data_)));

@@ -1,8 +1,9 @@
-// The session-bus names of the single-instance guard: derived from the application id, valid
-// for the bus, and one per data file (links followed).
+// The single-instance guard: its session-bus names, derived from the application id, valid for
+// the bus, and one per data file (links followed); and a lock file every account can open.
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "main/single_instance.h"
@@ -35,6 +36,38 @@ TEST(SingleInstance, EachDataFileHasABusNameOfItsOwn) {
   }
   EXPECT_NE(notes.busName(), other.busName());
   EXPECT_EQ(link.busName(), notes.busName());
+}
+
+// Another account sharing the data file (or a run under sudo that kept HOME) opens the lock
+// file for reading to take the lock, so it must be readable to all whatever the umask.
+TEST(SingleInstance, TheLockFileIsReadableToEveryAccount) {
+  struct Case {
+    const char* what;
+    mode_t umask;
+    mode_t before;  // the mode of a lock file already there, or 0 for none
+  };
+  const Case cases[] = {
+      {"a new file, usual umask", 022, 0},
+      {"a new file, private umask", 077, 0},
+      {"a new file, no umask", 0, 0},
+      {"a private file left by an earlier run", 022, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    const std::string lockFile = folder.file(".notes.lock");
+    if (c.before != 0) {
+      testing::writeFile(lockFile, "");
+      ASSERT_EQ(::chmod(lockFile.c_str(), c.before), 0);
+    }
+    const mode_t saved = ::umask(c.umask);
+    const InstanceLock lock(folder.file("notes"));
+    ::umask(saved);
+    EXPECT_EQ(lock.outcome(), InstanceLock::Outcome::Acquired) << lock.problem();
+    struct stat info {};
+    ASSERT_EQ(::stat(lockFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+  }
 }
 
 }  // namespace

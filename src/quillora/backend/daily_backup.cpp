@@ -108,10 +108,13 @@ Status DailyBackup::beforeSave(const std::string& dataPath, const std::string& t
   }
   if (auto error = writeFileAtomically(copy, content.value())) return error;
   removeInterruptedCopies(dataPath);
-  // Dates sort as text; the oldest copies beyond the kept number go, never today's (a clock
-  // once set ahead may have left copies dated later).
+  // Dates sort as text; the oldest copies beyond the kept number go, never today's. Copies
+  // dated after today (a clock once set ahead) count as the oldest: were they the newest, each
+  // day would push out a real copy until none of the last week were left.
   std::vector<std::string> others = copyDates(dataPath);
   others.erase(std::remove(others.begin(), others.end(), today), others.end());
+  std::stable_partition(others.begin(), others.end(),
+                        [&](const std::string& date) { return date > today; });
   Status failed;
   for (std::size_t i = 0; i + kCopiesKept - 1 < others.size(); ++i) {
     const std::string old = joinPath(folder, copyName(dataPath, others[i]));

@@ -19,7 +19,8 @@ class DailyBackup {
 
   // Before a save on `today` ("YYYY-MM-DD") replaces the file at `dataPath`: copies it, once
   // that day, as a save writes (temporary file, flush, rename), and drops copies beyond the
-  // newest seven. Nothing to copy (no file yet) is no failure.
+  // newest seven; copies dated after `today` count as the oldest. Nothing to copy (no file yet)
+  // is no failure.
   Status beforeSave(const std::string& dataPath, const std::string& today);
 
   // The same for the local calendar day now. A failure never stops the save: it is said once

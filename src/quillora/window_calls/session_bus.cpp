@@ -1,9 +1,11 @@
 #include <giomm/init.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,6 +16,8 @@ namespace quillora::window_calls {
 namespace {
 
 constexpr auto kConnectTimeout = std::chrono::seconds(2);
+// Shown by debuggers and the process's task list.
+constexpr char kTaskName[] = "session-bus";
 
 using ConnectionRef = Glib::RefPtr<Gio::DBus::Connection>;
 
@@ -22,6 +26,17 @@ using ConnectionRef = Glib::RefPtr<Gio::DBus::Connection>;
 // task itself. Only plain GIO objects cross threads: C++ wrappers are made on the main thread.
 class Mailbox {
  public:
+  Mailbox() : cancellable_(g_cancellable_new()) {}
+  Mailbox(const Mailbox&) = delete;
+  Mailbox& operator=(const Mailbox&) = delete;
+  ~Mailbox() {
+    if (connection_ != nullptr) g_object_unref(connection_);
+    g_object_unref(cancellable_);
+  }
+
+  // Cancelled when the main thread stops waiting, so that the task ends too.
+  GCancellable* cancellable() const { return cancellable_; }
+
   // The task's side. Takes ownership of `connection`.
   void post(GDBusConnection* connection, std::string error) {
     std::unique_lock lock(mutex_);
@@ -37,11 +52,14 @@ class Mailbox {
     posted_signal_.notify_one();
   }
 
-  // The main thread's side: false when nothing came in time, and the mailbox is then abandoned.
+  // The main thread's side: false when nothing came in time; the mailbox is then abandoned and
+  // the task cancelled.
   bool wait(std::chrono::steady_clock::duration limit) {
     std::unique_lock lock(mutex_);
     if (posted_signal_.wait_for(lock, limit, [&] { return posted_; })) return true;
     abandoned_ = true;
+    lock.unlock();
+    g_cancellable_cancel(cancellable_);
     return false;
   }
 
@@ -49,11 +67,8 @@ class Mailbox {
   GDBusConnection* takeConnection() { return std::exchange(connection_, nullptr); }
   const std::string& error() const { return error_; }
 
-  ~Mailbox() {
-    if (connection_ != nullptr) g_object_unref(connection_);
-  }
-
  private:
+  GCancellable* const cancellable_;
   std::mutex mutex_;
   std::condition_variable posted_signal_;
   bool posted_ = false;
@@ -62,24 +77,17 @@ class Mailbox {
   std::string error_;
 };
 
-// Kept for the rest of the run and never closed: the holder is never destroyed, so no exit-time
-// destructor touches the bus. Written and read on the main thread only.
-ConnectionRef& cachedConnection() {
-  static auto* holder = new ConnectionRef();
-  return *holder;
-}
-
-}  // namespace
-
-Expected<ConnectionRef> getDBusConnection() {
-  ConnectionRef& cached = cachedConnection();
-  if (cached) return cached;
+// Connects to the session bus with a time limit, on a task of its own so that a bus that never
+// answers cannot hold the caller.
+Expected<ConnectionRef> connect() {
   // The probe runs before the toolkit starts, so the wrappers may not be set up yet.
   Gio::init();
   auto mailbox = std::make_shared<Mailbox>();
   std::thread([mailbox] {
+    pthread_setname_np(pthread_self(), kTaskName);
     GError* error = nullptr;
-    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* connection =
+        g_bus_get_sync(G_BUS_TYPE_SESSION, mailbox->cancellable(), &error);
     std::string text = error != nullptr ? error->message : "";
     if (error != nullptr) g_error_free(error);
     mailbox->post(connection, std::move(text));
@@ -91,8 +99,24 @@ Expected<ConnectionRef> getDBusConnection() {
   if (connection == nullptr) {
     return Error::wrap("failed to connect to session bus: ", Error(mailbox->error()));
   }
-  cached = Glib::wrap(connection);  // takes over the task's reference
-  return cached;
+  return ConnectionRef(Glib::wrap(connection));  // takes over the task's reference
+}
+
+// The outcome of the run's one attempt, kept for the rest of the run and never closed: the
+// holder is never destroyed, so no exit-time destructor touches the bus. A bus that failed once
+// is not tried again, since every try against a silent one would cost the full time limit.
+// Written and read on the main thread only.
+std::optional<Expected<ConnectionRef>>& attempt() {
+  static auto* holder = new std::optional<Expected<ConnectionRef>>();
+  return *holder;
+}
+
+}  // namespace
+
+Expected<ConnectionRef> getDBusConnection() {
+  auto& outcome = attempt();
+  if (!outcome) outcome = connect();
+  return *outcome;
 }
 
 }  // namespace quillora::window_calls

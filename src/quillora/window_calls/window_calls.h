@@ -19,7 +19,9 @@ void initialise();
 // The start-up probe: whether the extension answers List with a JSON list or object.
 bool checkWindowCallsExtension();
 
-// The cached session-bus connection, made with a 2-second limit and kept for the whole run.
+// The session-bus connection, made once per run with a 2-second limit and shared by every
+// user in the process. Its outcome is kept for the whole run: a failure too, returned at once
+// by every later call.
 Expected<Glib::RefPtr<Gio::DBus::Connection>> getDBusConnection();
 
 // Each call waits at most 2 seconds. "Nothing and no error" (an empty optional) means no
