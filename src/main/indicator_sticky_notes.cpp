@@ -42,7 +42,7 @@ void IndicatorStickyNotes::openDataFile() {
   if (!opened) return;
   if (!opened->is(Error::Kind::NotFound)) {
     QLOG_DEBUG("Open: data file could not be read", {"error", opened->message()});
-    if (askToBackUpUnreadableDataFile()) BackupDataFile();
+    if (askToBackUpUnreadableDataFile()) BackupDataFile(NoteSet->expandedDataFile());
     // The fresh set is about to be written where the unreadable file is: move it aside first.
     const std::string path = NoteSet->expandedDataFile();
     auto kept = backend::keepUnreadableFile(path);

@@ -103,11 +103,7 @@ class UnmovableFileTest : public UnreadableFileTest {
  protected:
   void SetUp() override {
     UnreadableFileTest::SetUp();
-    extraEnvironment["LD_PRELOAD"] = REFUSE_RENAME_LIBRARY;
-    // A sanitized program checks that its runtime comes first; here it cannot.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    extraEnvironment["ASAN_OPTIONS"] =
-        std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+    preload(REFUSE_RENAME_LIBRARY);
   }
 
   // Starts the program and answers the question about the unreadable file with Cancel.
