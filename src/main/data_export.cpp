@@ -8,37 +8,42 @@
 
 namespace quillora::app {
 
-void IndicatorStickyNotes::BackupDataFile() {
-  std::string target;
-  {
-    Gtk::FileChooserDialog dialog("Export Data", Gtk::FILE_CHOOSER_ACTION_SAVE);
-    dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    dialog.add_button("Save", Gtk::RESPONSE_ACCEPT);
-    dialog.set_do_overwrite_confirmation(true);
-    const int response = dialog.run();
-    target = dialog.get_filename();
-    if (response != Gtk::RESPONSE_ACCEPT) return;
-  }
-  if (target.empty()) return;
-  auto content = backend::readWholeFile(NoteSet->expandedDataFile());
-  if (!content) {
-    QLOG_DEBUG("Export: could not read the data file", {"error", content.error().message()});
-    return;
-  }
-  if (auto error = backend::writeFileAtomically(target, content.value())) {
-    QLOG_DEBUG("Export: could not write the copy", {"error", error->message()});
-  }
-}
-
 namespace {
 
-void showImportError(const std::string& text, const std::string& detail) {
+// A modal error message of its own, with the reason underneath when there is one.
+void showError(const std::string& text, const std::string& detail) {
   Gtk::MessageDialog dialog(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_CLOSE, true);
   if (!detail.empty()) dialog.set_secondary_text(detail);
   dialog.run();
 }
 
+// The file the user chooses to export to; empty when they chose none.
+std::string chooseExportTarget() {
+  Gtk::FileChooserDialog dialog("Export Data", Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("Save", Gtk::RESPONSE_ACCEPT);
+  dialog.set_do_overwrite_confirmation(true);
+  const int response = dialog.run();
+  return response == Gtk::RESPONSE_ACCEPT ? dialog.get_filename() : std::string();
+}
+
 }  // namespace
+
+void IndicatorStickyNotes::BackupDataFile(const std::string& source) {
+  const std::string target = chooseExportTarget();
+  if (target.empty()) return;
+  // The user takes a finished export for a copy of their notes: one that failed must say so.
+  auto content = backend::readWholeFile(source);
+  if (!content) {
+    QLOG_DEBUG("Export: could not read the data file", {"error", content.error().message()});
+    showError("Error exporting data.", content.error().message());
+    return;
+  }
+  if (auto error = backend::writeFileAtomically(target, content.value())) {
+    QLOG_DEBUG("Export: could not write the copy", {"error", error->message()});
+    showError("Error exporting data.", error->message());
+  }
+}
 
 void IndicatorStickyNotes::ImportDataFile() {
   std::string source;
@@ -53,13 +58,12 @@ void IndicatorStickyNotes::ImportDataFile() {
   if (source.empty()) return;
   auto content = backend::readWholeFile(source);
   if (!content) {
-    showImportError("Error importing data.", "");
+    showError("Error importing data.", "");
     return;
   }
   if (auto error = NoteSet->Merge(content.value())) {
     // Readable, but not a data file: nothing was changed.
-    showImportError("This file is not a Quillora data file. Nothing was imported.",
-                    error->message());
+    showError("This file is not a Quillora data file. Nothing was imported.", error->message());
   }
 }
 

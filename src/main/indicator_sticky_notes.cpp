@@ -12,10 +12,12 @@
 namespace quillora::app {
 namespace {
 
-// Asks whether to back up a data file that could not be read; true for "Backup".
-bool askToBackUpUnreadableDataFile() {
+// Asks whether to back up a data file that could not be read, telling where it is now; true
+// for "Backup".
+bool askToBackUpUnreadableDataFile(const std::string& whereItIs) {
   Gtk::MessageDialog dialog("Error reading data file. Do you want to backup the current data?",
                             false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
+  dialog.set_secondary_text(whereItIs);
   dialog.add_button("Cancel", Gtk::RESPONSE_REJECT);
   dialog.add_button("Backup", Gtk::RESPONSE_ACCEPT);
   return dialog.run() == Gtk::RESPONSE_ACCEPT;
@@ -42,22 +44,25 @@ void IndicatorStickyNotes::openDataFile() {
   if (!opened) return;
   if (!opened->is(Error::Kind::NotFound)) {
     QLOG_DEBUG("Open: data file could not be read", {"error", opened->message()});
-    if (askToBackUpUnreadableDataFile()) BackupDataFile();
-    // The fresh set is about to be written where the unreadable file is: move it aside first.
+    // The fresh set is about to be written where the unreadable file is: it is moved aside
+    // first, so that the user can be told where it went.
     const std::string path = NoteSet->expandedDataFile();
     auto kept = backend::keepUnreadableFile(path);
+    std::string whereItIs;
     if (kept) {
       QLOG_DEBUG("Open: kept the unreadable data file", {"path", kept.value()});
+      whereItIs = "The unreadable file is kept as " + kept.value() + ".";
     } else {
       QLOG_DEBUG("Open: could not keep the unreadable data file",
                  {"error", kept.error().message()});
       // Its bytes are nowhere else: this run must not write over them.
       NoteSet->refuseSaving("the unreadable data file " + path + " could not be kept aside");
-      std::fprintf(stderr,
-                   "quillora: the data file %s could not be read, nor kept aside (%s); it will "
-                   "not be written over, so nothing is saved in this run\n",
-                   path.c_str(), kept.error().message().c_str());
+      whereItIs = "The data file " + path + " could not be read, nor kept aside (" +
+                  kept.error().message() +
+                  "); it will not be written over, so nothing is saved in this run.";
     }
+    std::fprintf(stderr, "%s\n", whereItIs.c_str());
+    if (askToBackUpUnreadableDataFile(whereItIs)) BackupDataFile(kept ? kept.value() : path);
   }
   NoteSet->LoadFresh();
 }

@@ -58,9 +58,10 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   // every running dialog and leaves the main loop, after which the caller saves once more.
   void Quit();
 
-  // Export, import and backup of the data file.
-  void BackupDataFile();
-  void ExportDataFile() { BackupDataFile(); }
+  // Export, import and backup of the data file. The backup copies `source` (the data file, or
+  // where an unreadable one was kept) to a file the user chooses.
+  void BackupDataFile(const std::string& source);
+  void ExportDataFile() { BackupDataFile(NoteSet->expandedDataFile()); }
   void ImportDataFile();
 
   // About and Help.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,6 +31,16 @@ class QuilloraRun : public ::testing::Test {
 
   // Set before start(): overrides of the program's environment (an empty value removes).
   std::map<std::string, std::string> extraEnvironment;
+
+  // Set before start(): `library` is preloaded into the program, to stand for a system that
+  // refuses something.
+  void preload(const std::string& library) {
+    extraEnvironment["LD_PRELOAD"] = library;
+    // A sanitized program checks that its runtime comes first; here it cannot.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    extraEnvironment["ASAN_OPTIONS"] =
+        std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+  }
 
   // For a test that types into a file chooser: GTK's chooser complains (a critical) when keys
   // come faster than it realizes its location entry, which must not end the program.

@@ -1,5 +1,6 @@
-// A data file that cannot be read: the question at start, its "Backup" answer with the
-// "Export Data" dialog, and the unreadable file kept aside whatever the answer.
+// A data file that cannot be read: the question at start, which tells where the file is kept,
+// its "Backup" answer with the "Export Data" dialog, and the unreadable file kept aside whatever
+// the answer.
 #include <signal.h>
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "e2e/quillora_fixture.h"
 #include "quillora/backend/json_reader.h"
+#include "support/accessibility.h"
 
 namespace quillora::testing {
 namespace {
@@ -16,6 +18,8 @@ class UnreadableFileTest : public QuilloraRun {
   void SetUp() override {
     std::filesystem::create_directories(home.file(".config"));
     writeFile(dataPath(), unreadable);
+    // The question is read as a screen reader reads it.
+    extraEnvironment["NO_AT_BRIDGE"] = "";
   }
 
   // The one visible window of the program whose title matches, once it is there.
@@ -34,6 +38,27 @@ class UnreadableFileTest : public QuilloraRun {
     std::vector<std::string> command = {"key"};
     command.insert(command.end(), keys.begin(), keys.end());
     xdotool(command);
+  }
+
+  // The question's window once it is there, with the line under the question.
+  struct Question {
+    std::string window;
+    std::string detail;
+  };
+  Question waitForQuestion(const ChildProcess& process) {
+    Question question{waitForWindow(process, ""), ""};
+    if (question.window.empty()) return question;
+    const Accessible dialog =
+        Accessible::application(process.pid()).waitFor([](const Accessible& object) {
+          return object.roleName() == "alert";
+        });
+    EXPECT_TRUE(dialog.find(kQuestion)) << "the question is not asked as it was";
+    question.detail = dialog
+                          .waitFor([](const Accessible& object) {
+                            return object.roleName() == "label" && object.name() != kQuestion;
+                          })
+                          .name();
+    return question;
   }
 
   std::vector<std::string> keptCopies() const {
@@ -61,15 +86,25 @@ class UnreadableFileTest : public QuilloraRun {
   }
 
   const std::string unreadable = "{\"notes\":[{\"body\":\"my only copy\xff\"}";
+  static constexpr const char* kQuestion =
+      "Error reading data file. Do you want to backup the current data?";
 };
 
 TEST_F(UnreadableFileTest, DeclinedBackupStillKeepsTheOldBytesAside) {
   auto quillora = start();
-  const std::string question = waitForWindow(*quillora, "");
-  ASSERT_FALSE(question.empty()) << "the question about the unreadable file did not appear";
-  // Nothing is written while the question is open.
-  EXPECT_EQ(readFile(dataPath()), unreadable);
-  typeInto(question, {"Escape"});
+  const Question question = waitForQuestion(*quillora);
+  ASSERT_FALSE(question.window.empty()) << "the question about the unreadable file did not appear";
+  // While the question is open the old bytes are aside already, nothing has taken their place,
+  // and the user is told where they are, on the screen and on standard error.
+  const auto kept = keptCopies();
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(readFile(kept[0]), unreadable);
+  EXPECT_FALSE(fileExists(dataPath()));
+  const std::string whereKept = "The unreadable file is kept as " + kept[0] + ".";
+  EXPECT_EQ(question.detail, whereKept);
+  EXPECT_NE(quillora->standardError().find(whereKept + "\n"), std::string::npos)
+      << quillora->standardError();
+  typeInto(question.window, {"Escape"});
 
   expectKeptAsideThenAFreshStart(*quillora);
 }
@@ -77,9 +112,9 @@ TEST_F(UnreadableFileTest, DeclinedBackupStillKeepsTheOldBytesAside) {
 TEST_F(UnreadableFileTest, BackupSavesAByteForByteCopyWhereTheUserChooses) {
   spareFileChooserCriticals();
   auto quillora = start({"-debug"});
-  const std::string question = waitForWindow(*quillora, "");
-  ASSERT_FALSE(question.empty());
-  typeInto(question, {"Tab", "Return"});
+  const Question question = waitForQuestion(*quillora);
+  ASSERT_FALSE(question.window.empty());
+  typeInto(question.window, {"Tab", "Return"});
 
   const std::string target = output.file("backup of my notes.json");
   ASSERT_TRUE(chooseInFileDialog(*quillora, "Export Data", target));
@@ -103,25 +138,26 @@ class UnmovableFileTest : public UnreadableFileTest {
  protected:
   void SetUp() override {
     UnreadableFileTest::SetUp();
-    extraEnvironment["LD_PRELOAD"] = REFUSE_RENAME_LIBRARY;
-    // A sanitized program checks that its runtime comes first; here it cannot.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    extraEnvironment["ASAN_OPTIONS"] =
-        std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0";
+    preload(REFUSE_RENAME_LIBRARY);
   }
 
-  // Starts the program and answers the question about the unreadable file with Cancel.
-  std::unique_ptr<ChildProcess> startAndDecline() {
+  // Starts the program and answers the question about the unreadable file with Cancel; the
+  // line under the question goes to `detail`.
+  std::unique_ptr<ChildProcess> startAndDecline(std::string& detail) {
     auto quillora = start();
-    const std::string question = waitForWindow(*quillora, "");
-    EXPECT_FALSE(question.empty()) << "the question about the unreadable file did not appear";
-    typeInto(question, {"Escape"});
+    const Question question = waitForQuestion(*quillora);
+    EXPECT_FALSE(question.window.empty())
+        << "the question about the unreadable file did not appear";
+    detail = question.detail;
+    typeInto(question.window, {"Escape"});
     return quillora;
   }
 };
 
 TEST_F(UnmovableFileTest, AFileThatCannotBeMovedIsCopiedAsideBeforeTheFreshStart) {
-  auto quillora = startAndDecline();
+  std::string detail;
+  auto quillora = startAndDecline(detail);
+  EXPECT_EQ(detail.rfind("The unreadable file is kept as ", 0), 0u) << detail;
   expectKeptAsideThenAFreshStart(*quillora);
 }
 
@@ -130,7 +166,9 @@ TEST_F(UnmovableFileTest, AFileThatCannotBeKeptIsNeverWrittenOver) {
   std::filesystem::remove(dataPath());
   std::filesystem::create_directory(dataPath());
   writeFile(dataPath() + "/inside", "kept as it is");
-  auto quillora = startAndDecline();
+  std::string detail;
+  auto quillora = startAndDecline(detail);
+  EXPECT_NE(detail.find("could not be read, nor kept aside"), std::string::npos) << detail;
   ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);

@@ -131,20 +131,32 @@ Accessible Accessible::find(const std::string& name) const {
 }
 
 Accessible Accessible::waitFor(const std::string& name) const {
+  return waitFor([&](const Accessible& child) { return child.name() == name; });
+}
+
+Accessible Accessible::waitForRole(const std::string& role) const {
+  return waitFor([&](const Accessible& child) { return child.roleName() == role; });
+}
+
+Accessible Accessible::waitFor(const std::function<bool(const Accessible&)>& wanted) const {
   Accessible found;
   waitUntil([&] {
-    found = find(name);
+    found = findBelow(wanted, 0);
     return static_cast<bool>(found);
   });
   return found;
 }
 
-Accessible Accessible::waitForRole(const std::string& role) const {
-  Accessible found;
-  waitUntil([&] {
-    found = findBelow([&](const Accessible& child) { return child.roleName() == role; }, 0);
-    return static_cast<bool>(found);
-  });
+std::vector<Accessible> Accessible::findAll(
+    const std::function<bool(const Accessible&)>& wanted) const {
+  std::vector<Accessible> found;
+  // Collected on the way: the search goes on as long as the answer is "not yet".
+  findBelow(
+      [&](const Accessible& child) {
+        if (wanted(child)) found.push_back(child);
+        return false;
+      },
+      0);
   return found;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quillora::testing {
 
@@ -28,6 +29,10 @@ class Accessible {
   Accessible waitFor(const std::string& name) const;
   // The first object below this one with that role ("text", "push button"), waiting for it.
   Accessible waitForRole(const std::string& role) const;
+  // The first object below this one that `wanted` picks, waiting for it.
+  Accessible waitFor(const std::function<bool(const Accessible&)>& wanted) const;
+  // Every object below this one that `wanted` picks, depth first.
+  std::vector<Accessible> findAll(const std::function<bool(const Accessible&)>& wanted) const;
 
   // Replaces the text of an editable text, as typing would.
   bool setText(const std::string& text) const;

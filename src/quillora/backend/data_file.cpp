@@ -98,8 +98,7 @@ Status writeFileAtomically(const std::string& path,
   }
 
   struct stat existing {};
-  const mode_t finalMode =
-      ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : kPrivateMode;
+  const bool replacing = ::stat(target.c_str(), &existing) == 0;
 
   std::string tempPath;
   int rawFd = -1;
@@ -118,13 +117,18 @@ Status writeFileAtomically(const std::string& path,
     return systemError(operation, operation == "rename" ? target : tempPath, errorNumber);
   };
 
-  // The mode is settled before the notes are in the file, so they are never more readable
-  // than the file they replace.
-  // (A file system without modes may refuse chmod: it is asked only when something changes.)
-  struct stat created {};
-  const bool modeDiffers =
-      ::fstat(fd.get(), &created) != 0 || (created.st_mode & 07777) != finalMode;
-  if (modeDiffers && ::fchmod(fd.get(), finalMode) != 0) return fail("chmod", errno);
+  // A new file keeps the private mode it was created with. A replaced one takes the old file's
+  // mode before the notes are in it, so they are never more readable than the file they
+  // replace. File systems without modes of their own (FAT, many network and phone mounts)
+  // refuse or ignore the change; the notes are worth more than the mode, so they are written
+  // all the same.
+  if (replacing) {
+    const mode_t oldMode = existing.st_mode & 07777;
+    struct stat created {};
+    if (::fstat(fd.get(), &created) != 0 || (created.st_mode & 07777) != oldMode) {
+      (void)::fchmod(fd.get(), oldMode);
+    }
+  }
   Status written;
   try {
     written = writeContent(fd.get());

@@ -13,9 +13,10 @@ Expected<std::string> readWholeFile(const std::string& path);
 // Replaces the file at `path` with `content` so that a reader sees either the old or the new
 // bytes, never a mix: a temporary file beside it is written, flushed to disk and renamed over it.
 // A symlinked path keeps its link (the target is replaced). Notes are private: the temporary
-// file is created 0600 and given its final mode before anything is written into it, which is
-// the existing file's mode, or 0600 for a new file. A missing directory is created with mode
-// 0700. On failure the old file is untouched and the temporary file removed.
+// file is created 0600; when it replaces a file it is given that file's mode before anything is
+// written into it, where the file system allows (one that refuses is no failure). A missing
+// directory is created with mode 0700. On failure the old file is untouched and the temporary
+// file removed.
 Status writeFileAtomically(const std::string& path, const std::string& content);
 // The same, with the content written by `writeContent` into the descriptor of the temporary
 // file; an error from it leaves the old file as it was.
