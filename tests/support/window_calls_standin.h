@@ -22,6 +22,9 @@ struct StandInWindow {
   int height = 0;
   int maximized = 0;
   bool focus = false;
+  // The shell maps a window only some time after it was opened: this long after the window
+  // first came into the table, and until then no method knows it.
+  std::chrono::milliseconds mapDelay{0};
 };
 
 // How the stand-in answers one method.
