@@ -126,8 +126,6 @@ class WindowCallsStandIn::Service {
 
   void setWindows(std::vector<StandInWindow> windows) {
     std::lock_guard lock(mutex_);
-    const auto now = std::chrono::steady_clock::now();
-    for (const auto& w : windows) firstSeen_.try_emplace(w.id, now);
     windows_ = std::move(windows);
   }
   std::vector<StandInWindow> windows() const {
@@ -303,8 +301,9 @@ class WindowCallsStandIn::Service {
     // The windows the shell has mapped by now.
     std::vector<StandInWindow> table;
     const auto now = std::chrono::steady_clock::now();
+    for (const auto& w : windows_) firstAsked_.try_emplace(w.id, now);
     for (auto w : windows_) {
-      if (now < firstSeen_.at(w.id) + w.mapDelay) continue;
+      if (now < firstAsked_.at(w.id) + w.mapDelay) continue;
       if (w.ownedByCaller) w.pid = caller;
       table.push_back(w);
     }
@@ -352,8 +351,8 @@ class WindowCallsStandIn::Service {
   mutable std::mutex mutex_;
   mutable std::condition_variable called_;
   std::vector<StandInWindow> windows_;
-  // When each window id first came into the table.
-  std::map<std::uint32_t, std::chrono::steady_clock::time_point> firstSeen_;
+  // When the stand-in was first asked anything while each window id was in the table.
+  std::map<std::uint32_t, std::chrono::steady_clock::time_point> firstAsked_;
   std::map<std::string, StandInBehaviour> behaviours_;
   std::vector<StandInCall> calls_;
   std::vector<Invocation> hanging_;

@@ -22,8 +22,9 @@ struct StandInWindow {
   int height = 0;
   int maximized = 0;
   bool focus = false;
-  // The shell maps a window only some time after it was opened: this long after the window
-  // first came into the table, and until then no method knows it.
+  // The shell maps a window only some time after it was opened: this long after the first call
+  // the stand-in received with the window in its table (a program's start-up probe), and until
+  // then no method knows it.
   std::chrono::milliseconds mapDelay{0};
 };
 

@@ -131,7 +131,8 @@ TEST_F(WaylandExtensionTest, PlacesAreReadFromTheExtensionAndSentBackThroughMove
 TEST_F(WaylandExtensionTest, AtAColdStartNotesArePlacedOnceTheShellListsThem) {
   writeTwoPlacedNotes();
   auto mappedLate = [](StandInWindow made) {
-    made.mapDelay = std::chrono::seconds(2);
+    // Well after the first placement attempt, even on a slow start.
+    made.mapDelay = std::chrono::seconds(3);
     return made;
   };
   standIn_->setWindows({mappedLate(window(kFirstWindow, "one00000", 0, 278, 320, 210)),
