@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 
 #include "quillora/gui/sticky_note.h"
+#include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
 
 namespace quillora::gui {
@@ -50,6 +51,9 @@ bool StickyNote::placeIfFound(bool lastChance) {
   if (WindowID == 0 && !lastChance && window_calls::IsWindowCallsAvailable()) return false;
   const Placement placement = *placement_;
   cancelPlacement();
+  QLOG_DEBUG(WindowID != 0 ? "Placement: window found" : "Placement: window not found, shown as is",
+             {"note", shortId()}, {"window_id", WindowID}, {"attempts", placement.attempts},
+             {"x", placement.position[0]}, {"y", placement.position[1]});
   moveThroughExtension(placement.position);
   if (placement.updateNote) UpdateNote();
   return true;
