@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "e2e/quillora_fixture.h"
@@ -21,18 +22,21 @@ class GnomeShellSession : public QuilloraRun {
     const char* display = std::getenv("WAYLAND_DISPLAY");
     try {
       bus_ = Gio::DBus::Connection::get_sync(Gio::DBus::BUS_TYPE_SESSION);
-      list();
     } catch (const Glib::Error& error) {
-      GTEST_SKIP() << "no GNOME Shell with the window extension here: " << error.what();
+      GTEST_SKIP() << "no session bus: " << error.what();
     }
+    if (!list().is_array()) GTEST_SKIP() << "no GNOME Shell with the window extension here";
     if (display == nullptr || *display == '\0') GTEST_SKIP() << "no Wayland display";
     extraEnvironment = {{"GDK_BACKEND", "wayland"},
                         {"WAYLAND_DISPLAY", display},
                         {"XDG_SESSION_TYPE", "wayland"},
-                        {"DISPLAY", ""}};
+                        {"DISPLAY", ""},
+                        // the session's own would take the data file out of the test's HOME
+                        {"XDG_CONFIG_HOME", ""}};
   }
 
-  // The reply's JSON; null when the shell refused (a window that has just gone, say).
+  // The reply's JSON; null when the shell refused or did not answer in time (a window that has
+  // just gone, a shell busy starting a program).
   json call(const char* method, const Glib::VariantContainerBase& arguments) {
     try {
       auto reply = bus_->call_sync("/org/gnome/Shell/Extensions/Windows",
@@ -41,8 +45,7 @@ class GnomeShellSession : public QuilloraRun {
       Glib::Variant<Glib::ustring> text;
       reply.get_child(text, 0);
       return json::parse(text.get().raw());
-    } catch (const Glib::Error& error) {
-      if (std::string(method) == "List") throw;
+    } catch (const Glib::Error&) {
       return nullptr;
     }
   }
@@ -51,7 +54,9 @@ class GnomeShellSession : public QuilloraRun {
 
   // The place the shell reports for the window of that process with that title, or null.
   json placeOf(pid_t pid, const std::string& title) {
-    for (const auto& window : list()) {
+    const json windows = list();
+    if (!windows.is_array()) return nullptr;
+    for (const auto& window : windows) {
       if (window.value("pid", 0) != pid) continue;
       const json details = call("Details", Glib::VariantContainerBase::create_tuple(
                                                Glib::Variant<guint32>::create(window["id"])));
@@ -63,7 +68,9 @@ class GnomeShellSession : public QuilloraRun {
   }
 
   json storedPosition(const std::string& uuid) const {
-    for (const auto& note : readData()["notes"]) {
+    const json data = readData();
+    if (!data.is_object() || !data.contains("notes")) return nullptr;
+    for (const auto& note : data["notes"]) {
       if (note["uuid"] == uuid) return note["properties"]["position"];
     }
     return nullptr;
@@ -73,6 +80,7 @@ class GnomeShellSession : public QuilloraRun {
 };
 
 TEST_F(GnomeShellSession, AFirstStartPutsTheNotesAtTheirStoredPlaces) {
+  std::filesystem::create_directories(home.file(".config"));
   writeFile(dataPath(), R"({"notes":[)"
                         R"({"uuid":"one00000","body":"first","properties":{"position":[120,140],)"
                         R"("size":[300,200]}},)"

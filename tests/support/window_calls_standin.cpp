@@ -330,6 +330,10 @@ class WindowCallsStandIn::Service {
     }
     for (auto& w : windows_) {
       if (w.id != id) continue;
+      if (w.overriddenMoves > 0) {
+        --w.overriddenMoves;
+        continue;
+      }
       w.x = static_cast<int>(arguments.at(1));
       w.y = static_cast<int>(arguments.at(2));
     }

@@ -224,6 +224,20 @@ TEST_F(WaylandNoteWindowWithExtension, ANoteWaitsForTheShellToListItsWindow) {
   EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
 }
 
+// A window listed before the shell has placed it: the shell's own placement overrides the first
+// move, and the note is moved again until the shell reports it at its place.
+TEST_F(WaylandNoteWindowWithExtension, AMoveTheShellOverridesIsMadeAgain) {
+  StandInWindow opened = mappedAfter(titled(71, "one00000"), std::chrono::milliseconds(0));
+  opened.overriddenMoves = 1;
+  standIn_->setWindows({opened});
+  probe();
+  load(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300]}}]})");
+  EXPECT_EQ(moves(), (std::vector<std::vector<long long>>{{71, 400, 300}, {71, 400, 300}}));
+  EXPECT_EQ(standIn_->windows().at(0).x, 400);
+  EXPECT_EQ(standIn_->windows().at(0).y, 300);
+  EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
+}
+
 TEST_F(WaylandNoteWindowWithExtension, AWindowHiddenBeforeItsPlacementIsLeftAlone) {
   standIn_->setWindows({titled(61, "one00000")});
   probe();

@@ -163,8 +163,8 @@ class StickyNote : public sigc::trackable {
   bool onPlacementRetry();
   // False while the window is still to be found and `lastChance` is false.
   bool placeIfFound(bool lastChance);
-  // Moves the window through the extension, or with GTK where that fails, and makes it opaque.
-  void moveThroughExtension(IntPair position);
+  // Moves the window through the extension; true once the shell reports it there.
+  bool moveThroughExtension(IntPair position);
 
   // The delayed restore after a re-show without the extension.
   void restoreX11(IntPair position);

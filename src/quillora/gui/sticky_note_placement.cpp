@@ -46,29 +46,33 @@ bool StickyNote::placeIfFound(bool lastChance) {
     cancelPlacement();
     return true;
   }
-  if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
-  // Once the extension is given up, waiting longer cannot find the window.
-  if (WindowID == 0 && !lastChance && window_calls::IsWindowCallsAvailable()) return false;
   const Placement placement = *placement_;
+  if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
+  const bool placed = WindowID != 0 && moveThroughExtension(placement.position);
+  // Once the extension is given up, waiting longer cannot place the window.
+  if (!placed && !lastChance && window_calls::IsWindowCallsAvailable()) return false;
   cancelPlacement();
-  QLOG_DEBUG(WindowID != 0 ? "Placement: window found" : "Placement: window not found, shown as is",
+  QLOG_DEBUG(placed ? "Placement: window placed" : "Placement: window not placed, shown as is",
              {"note", shortId()}, {"window_id", WindowID}, {"attempts", placement.attempts},
              {"x", placement.position[0]}, {"y", placement.position[1]});
-  moveThroughExtension(placement.position);
+  if (!placed) {
+    WinMain->move(placement.position[0], placement.position[1]);
+    // Where the compositor opened the window is no place of the note's: what the extension
+    // reported before the move failed must not be saved in place of the note's own.
+    LastKnownPos = placement.position;
+  }
+  WinMain->set_opacity(1);
   if (placement.updateNote) UpdateNote();
   return true;
 }
 
-void StickyNote::moveThroughExtension(IntPair position) {
-  bool moved = false;
-  if (WindowID != 0) moved = !window_calls::MoveWindow(WindowID, position[0], position[1]);
-  if (!moved) {
-    WinMain->move(position[0], position[1]);
-    // Where the compositor opened the window is no place of the note's: what the extension
-    // reported before the move failed must not be saved in place of the note's own.
-    LastKnownPos = position;
-  }
-  WinMain->set_opacity(1);
+bool StickyNote::moveThroughExtension(IntPair position) {
+  if (window_calls::MoveWindow(WindowID, position[0], position[1])) return false;
+  // The shell may list a window before it has placed it, and its own placement then overrides
+  // an earlier move: only the place it reports afterwards tells.
+  auto details = window_calls::GetWindowDetails(WindowID);
+  return details.ok() && details.value() && details.value()->X == position[0] &&
+         details.value()->Y == position[1];
 }
 
 }  // namespace quillora::gui
