@@ -15,7 +15,8 @@ FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package
+.PHONY: run test test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package \
+	test-gnome-shell
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +32,13 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-fuzz
+
+# The built program in a headless GNOME Shell 43 session with the real window extension. The
+# session script installs the shell (about 1 GB) when it is missing, so this stays out of `test`.
+GNOME_SHELL_SESSION ?= ../shared/gnome-shell/with-gnome-shell.sh
+test-gnome-shell: build
+	@bash $(GNOME_SHELL_SESSION) $$(command -v gnome-shell >/dev/null || echo --install) -- \
+		$(BUILD_DIR)/tests/gnome_shell_tests
 
 build-asan: deps
 	@cmake -S . -B $(ASAN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLORA_SANITIZE=ON \

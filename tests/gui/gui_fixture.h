@@ -144,8 +144,11 @@ class NoteWindowTest : public ::testing::Test {
   void load(const std::string& text) {
     ASSERT_FALSE(set.Loads(text));
     for (const auto& note : set.Notes) note->Show();
-    ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
+    // Under Wayland a window the extension cannot find is revealed only after a few seconds.
+    ASSERT_TRUE(pumpUntil([&] { return revealed(); }, kRevealDeadline));
   }
+
+  static constexpr std::chrono::milliseconds kRevealDeadline{20000};
 
   // Every window is on screen and opaque.
   bool revealed() const {

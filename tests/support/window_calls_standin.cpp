@@ -298,9 +298,14 @@ class WindowCallsStandIn::Service {
         return;
     }
 
-    std::vector<StandInWindow> table = windows_;
-    for (auto& w : table) {
+    // The windows the shell has mapped by now.
+    std::vector<StandInWindow> table;
+    const auto now = std::chrono::steady_clock::now();
+    for (const auto& w : windows_) firstAsked_.try_emplace(w.id, now);
+    for (auto w : windows_) {
+      if (now < firstAsked_.at(w.id) + w.mapDelay) continue;
       if (w.ownedByCaller) w.pid = caller;
+      table.push_back(w);
     }
     if (method == "List") {
       nlohmann::json list = nlohmann::json::array();
@@ -323,8 +328,15 @@ class WindowCallsStandIn::Service {
       invocation->return_value(stringReply(text));
       return;
     }
-    windows_[index].x = static_cast<int>(arguments.at(1));
-    windows_[index].y = static_cast<int>(arguments.at(2));
+    for (auto& w : windows_) {
+      if (w.id != id) continue;
+      if (w.overriddenMoves > 0) {
+        --w.overriddenMoves;
+        continue;
+      }
+      w.x = static_cast<int>(arguments.at(1));
+      w.y = static_cast<int>(arguments.at(2));
+    }
     lock.unlock();
     invocation->return_value(Glib::VariantContainerBase());
   }
@@ -343,6 +355,8 @@ class WindowCallsStandIn::Service {
   mutable std::mutex mutex_;
   mutable std::condition_variable called_;
   std::vector<StandInWindow> windows_;
+  // When the stand-in was first asked anything while each window id was in the table.
+  std::map<std::uint32_t, std::chrono::steady_clock::time_point> firstAsked_;
   std::map<std::string, StandInBehaviour> behaviours_;
   std::vector<StandInCall> calls_;
   std::vector<Invocation> hanging_;

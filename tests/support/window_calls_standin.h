@@ -22,6 +22,13 @@ struct StandInWindow {
   int height = 0;
   int maximized = 0;
   bool focus = false;
+  // The shell maps a window only some time after it was opened: this long after the first call
+  // the stand-in received with the window in its table (a program's start-up probe), and until
+  // then no method knows it.
+  std::chrono::milliseconds mapDelay{0};
+  // The shell may list a window before placing it, and its own placement then overrides a move:
+  // this many Move calls are answered but leave the window where it is.
+  int overriddenMoves = 0;
 };
 
 // How the stand-in answers one method.

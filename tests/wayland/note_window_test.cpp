@@ -142,6 +142,13 @@ class WaylandNoteWindowWithExtension : public WaylandNoteWindow {
     return made;
   }
 
+  static StandInWindow mappedAfter(StandInWindow window, std::chrono::milliseconds delay) {
+    window.x = 0;
+    window.y = 278;
+    window.mapDelay = delay;
+    return window;
+  }
+
   // The Move calls received, as (id, x, y).
   std::vector<std::vector<long long>> moves() const {
     std::vector<std::vector<long long>> found;
@@ -177,6 +184,58 @@ TEST_F(WaylandNoteWindowWithExtension, EachWindowIsFoundByItsTitleAndMovedToItsP
   EXPECT_EQ(set.Notes[0]->GUI->WindowID, 22u);
   ASSERT_TRUE(pumpUntil([&] { return moves().size() == 3; }));
   EXPECT_EQ(moves().back(), (std::vector<long long>{22, 520, 260}));
+}
+
+// The shell lists a window only once it has mapped it, at a busy login a second or more after
+// it was shown. A note waits for its window, transparent, and is placed once it is listed; one
+// whose window never shows up is made opaque where the shell put it, its stored place kept.
+TEST_F(WaylandNoteWindowWithExtension, ANoteWaitsForTheShellToListItsWindow) {
+  constexpr std::chrono::milliseconds kMapped{1500};
+  constexpr std::chrono::hours kNever{1};
+  standIn_->setWindows(
+      {mappedAfter(titled(21, "one00000"), kMapped), mappedAfter(titled(22, "two00000"), kNever)});
+  probe();
+  ASSERT_FALSE(set.Loads(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300]}},)"
+                         R"({"uuid":"two00000","properties":{"position":[700,120]}}]})"));
+  // How many moves the extension had received when each window became opaque.
+  std::vector<std::optional<std::size_t>> movesWhenOpaque(set.Notes.size());
+  for (std::size_t i = 0; i < set.Notes.size(); ++i) {
+    set.Notes[i]->Show();
+    gui::StickyNote& window = *set.Notes[i]->GUI;
+    window.WinMain->property_opacity().signal_changed().connect([&, i] {
+      if (window.WinMain->get_opacity() == 1) movesWhenOpaque[i] = moves().size();
+    });
+  }
+  ASSERT_TRUE(pumpUntil([&] { return revealed(); }, kRevealDeadline));
+  EXPECT_EQ(moves(), (std::vector<std::vector<long long>>{{21, 400, 300}}));
+  EXPECT_EQ(movesWhenOpaque[0], 1u) << "shown before it was at its place";
+  EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
+  EXPECT_EQ(savedNote(1)["properties"]["position"], json::parse("[700,120]"));
+
+  // Shown again after Hide All, each note gets a new window from the shell; the first is listed
+  // late again, the second at once.
+  set.HideAll();
+  standIn_->setWindows({mappedAfter(titled(23, "one00000"), kMapped), titled(24, "two00000")});
+  set.ShowAll();
+  ASSERT_TRUE(pumpUntil([&] { return revealed(); }, kRevealDeadline));
+  EXPECT_EQ(moves(),
+            (std::vector<std::vector<long long>>{{21, 400, 300}, {24, 700, 120}, {23, 400, 300}}));
+  EXPECT_EQ(movesWhenOpaque[0], 3u) << "shown again before it was at its place";
+  EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
+}
+
+// A window listed before the shell has placed it: the shell's own placement overrides the first
+// move, and the note is moved again until the shell reports it at its place.
+TEST_F(WaylandNoteWindowWithExtension, AMoveTheShellOverridesIsMadeAgain) {
+  StandInWindow opened = mappedAfter(titled(71, "one00000"), std::chrono::milliseconds(0));
+  opened.overriddenMoves = 1;
+  standIn_->setWindows({opened});
+  probe();
+  load(R"({"notes":[{"uuid":"one00000","properties":{"position":[400,300]}}]})");
+  EXPECT_EQ(moves(), (std::vector<std::vector<long long>>{{71, 400, 300}, {71, 400, 300}}));
+  EXPECT_EQ(standIn_->windows().at(0).x, 400);
+  EXPECT_EQ(standIn_->windows().at(0).y, 300);
+  EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
 }
 
 TEST_F(WaylandNoteWindowWithExtension, AWindowHiddenBeforeItsPlacementIsLeftAlone) {

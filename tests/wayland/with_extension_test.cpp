@@ -126,6 +126,28 @@ TEST_F(WaylandExtensionTest, PlacesAreReadFromTheExtensionAndSentBackThroughMove
   terminate(*again);
 }
 
+// At a busy login the shell lists a new window only a while after it was shown, and first puts
+// it where it likes: the notes still reach their stored places, and those are what is saved.
+TEST_F(WaylandExtensionTest, AtAColdStartNotesArePlacedOnceTheShellListsThem) {
+  writeTwoPlacedNotes();
+  auto mappedLate = [](StandInWindow made) {
+    // Well after the first placement attempt, even on a slow start.
+    made.mapDelay = std::chrono::seconds(3);
+    return made;
+  };
+  standIn_->setWindows({mappedLate(window(kFirstWindow, "one00000", 0, 278, 320, 210)),
+                        mappedLate(window(kSecondWindow, "two00000", 0, 524, 300, 200)),
+                        stranger(13, "one00000")});
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
+  EXPECT_TRUE(waitUntil([&] {
+    return moved(0, {kFirstWindow, 400, 300}) && moved(0, {kSecondWindow, 700, 120});
+  })) << quillora->standardOutput();
+  terminate(*quillora);
+  EXPECT_EQ(storedPosition("one00000"), json::parse("[400,300]"));
+  EXPECT_EQ(storedPosition("two00000"), json::parse("[700,120]"));
+}
+
 TEST_F(WaylandExtensionTest, AHangingExtensionCostsOneBoundedWaitAndNoNote) {
   writeTwoPlacedNotes();
   extraEnvironment["NO_AT_BRIDGE"] = "";

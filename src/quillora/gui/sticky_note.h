@@ -131,7 +131,6 @@ class StickyNote : public sigc::trackable {
   void attachStyleProvider();
   void scheduleReveal(IntPair position);
   void classAttempt(int attempt);
-  void revealWayland(IntPair position);
   void revealIdle(IntPair position);
   void applyKeepAbove(const char* record);
 
@@ -148,10 +147,26 @@ class StickyNote : public sigc::trackable {
   // Resizes the window to a stored size, kept to what the monitors can show; LastKnownSize too.
   void resizeWithinScreen(IntPair size);
 
-  // Delayed restores after a re-show.
-  void restoreWayland(IntPair position, bool identify);
-  // Moves the window through the extension, or with GTK where that fails, and makes it opaque.
-  void moveThroughExtension(IntPair position);
+  // Placing a window through the extension. The shell lists a new window only once it has
+  // mapped it, which may be seconds after it was shown: until it is found (at a configure event
+  // or at one of a few spaced attempts) the window stays transparent at its stored place; after
+  // the last attempt it is made opaque wherever the shell put it.
+  struct Placement {
+    IntPair position;
+    bool updateNote = false;  // a re-show copies the placed geometry into the note
+    std::size_t attempts = 0;
+  };
+  std::optional<Placement> placement_;
+  sigc::connection placementRetry_;
+  void startPlacement(IntPair position, bool updateNote);
+  void cancelPlacement();
+  bool onPlacementRetry();
+  // False while the window is still to be found and `lastChance` is false.
+  bool placeIfFound(bool lastChance);
+  // Moves the window through the extension; true once the shell reports it there.
+  bool moveThroughExtension(IntPair position);
+
+  // The delayed restore after a re-show without the extension.
   void restoreX11(IntPair position);
 
   // The picture keys: UpdateNote's part and the snapshot's part.

@@ -52,6 +52,7 @@ StickyNote::StickyNote(backend::Note& note)
 
 StickyNote::~StickyNote() {
   saveTimeout.disconnect();
+  placementRetry_.disconnect();
   deleteRangeWatch_.disconnect();
   if (TxtNote != nullptr) g_signal_handlers_disconnect_by_data(TxtNote->gobj(), this);
 }
@@ -209,8 +210,9 @@ void StickyNote::buildNote() {
 
   WinMain->set_opacity(0);
   WinMain->set_skip_pager_hint(true);
-  WinMain->show_all();
+  // Scheduled first: a placement must be pending when the first configure events arrive.
   scheduleReveal(position);
+  WinMain->show_all();
 }
 
 IntPair StickyNote::applyInitialGeometry() {
@@ -261,8 +263,7 @@ void StickyNote::scheduleReveal(IntPair position) {
         sigc::bind(sigc::mem_fun(*this, &StickyNote::classAttempt), 2), 100);
   }
   if (window_calls::IsWindowCallsAvailable()) {
-    Glib::signal_timeout().connect_once(
-        sigc::bind(sigc::mem_fun(*this, &StickyNote::revealWayland), position), 300);
+    startPlacement(position, false);
   } else {
     Glib::signal_idle().connect_once(
         sigc::bind(sigc::mem_fun(*this, &StickyNote::revealIdle), position));
@@ -276,13 +277,6 @@ void StickyNote::classAttempt(int attempt) {
   QLOG_DEBUG(attempt == 1 ? "AlwaysOnTop: set unique WM_CLASS via X11 (attempt 1)"
                           : "AlwaysOnTop: set unique WM_CLASS via X11 (attempt 2)",
              {"note", id}, {"wm_class", "quillora-note-" + id}, {"result", result});
-}
-
-void StickyNote::revealWayland(IntPair position) {
-  // A window hidden or deleted meanwhile is placed when it is shown again, if ever.
-  if (!isVisible()) return;
-  if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
-  moveThroughExtension(position);
 }
 
 void StickyNote::revealIdle(IntPair position) {

@@ -24,7 +24,6 @@ namespace {
 using nlohmann::json;
 
 constexpr unsigned kDebouncedSaveMs = 500;
-constexpr unsigned kWaylandRestoreMs = 300;
 constexpr IntPair kPlaceholderPosition = {10, 10};
 
 json pairJson(const IntPair& pair) { return json::array({pair[0], pair[1]}); }
@@ -110,39 +109,18 @@ void StickyNote::Show() {
   }
   WinMain->set_opacity(0);
   WinMain->set_skip_pager_hint(true);
-  WinMain->show_all();
   if (window_calls::IsWindowCallsAvailable()) {
-    // Identification runs here only for a position still in the data file's form.
-    const bool identify = position.is_array() && position.size() >= 2 && !integerPair(position);
-    Glib::signal_timeout().connect_once(
-        sigc::bind(sigc::mem_fun(*this, &StickyNote::restoreWayland), restore, identify),
-        kWaylandRestoreMs);
+    // Pending before the window is shown: its first configure events may already place it.
+    startPlacement(restore, true);
+    WinMain->show_all();
   } else {
+    WinMain->show_all();
     QLOG_DEBUG("Show (X11): before IdleAdd Move", {"note", shortId()},
                {"restorePos", pairJson(restore)}, {"LastKnownPos", pairJson(LastKnownPos)},
                {"note.Properties[position]", position});
     Glib::signal_idle().connect_once(
         sigc::bind(sigc::mem_fun(*this, &StickyNote::restoreX11), restore));
   }
-}
-
-void StickyNote::restoreWayland(IntPair position, bool identify) {
-  if (!isVisible()) return;
-  if (WindowID == 0 && identify) identifyWindow(IdentifyBy::Reveal);
-  moveThroughExtension(position);
-  UpdateNote();
-}
-
-void StickyNote::moveThroughExtension(IntPair position) {
-  bool moved = false;
-  if (WindowID != 0) moved = !window_calls::MoveWindow(WindowID, position[0], position[1]);
-  if (!moved) {
-    WinMain->move(position[0], position[1]);
-    // Where the compositor opened the window is no place of the note's: what the extension
-    // reported before the move failed must not be saved in place of the note's own.
-    LastKnownPos = position;
-  }
-  WinMain->set_opacity(1);
 }
 
 void StickyNote::restoreX11(IntPair position) {
@@ -163,6 +141,7 @@ void StickyNote::restoreX11(IntPair position) {
 void StickyNote::Hide() {
   if (!isVisible()) return;
   saveTimeout.disconnect();
+  cancelPlacement();
   WindowID = 0;
   WinMain->hide();
 }
@@ -195,7 +174,8 @@ void StickyNote::takeGeometryFromGtk() {
 }
 
 void StickyNote::refreshGeometryFromWindow() {
-  if (window_calls::IsWindowCallsAvailable() && WindowID != 0) {
+  // A window still waiting for its place is not at the note's place yet.
+  if (window_calls::IsWindowCallsAvailable() && WindowID != 0 && !placement_) {
     takeGeometryFromExtension();
   } else {
     takeGeometryFromGtk();
@@ -354,7 +334,9 @@ bool StickyNote::onFocusOut(GdkEventFocus*) {
 bool StickyNote::onConfigure(GdkEventConfigure*) {
   if (!WinMain) return false;
   saveTimeout.disconnect();
-  if (window_calls::IsWindowCallsAvailable()) {
+  // The shell may have just mapped a window that waits for its place.
+  if (placement_) placeIfFound(false);
+  if (window_calls::IsWindowCallsAvailable() && !placement_) {
     if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
     if (WindowID != 0 && takeGeometryFromExtension()) {
       scheduleDebouncedSave();
