@@ -23,6 +23,9 @@ start_xvfb "$workdir" 1280x1024x24
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 export GDK_BACKEND=x11
 export NO_AT_BRIDGE=1
+# Keys reach the notes through GTK's own input, not whatever input method the machine has
+# (an installed IBus would also keep files of its own in the test's home).
+export GTK_IM_MODULE=gtk-im-context-simple
 
 if [ -n "$window_manager" ]; then
   "$window_manager" >"$workdir/wm.log" 2>&1 &
