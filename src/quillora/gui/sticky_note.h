@@ -122,6 +122,9 @@ class StickyNote : public sigc::trackable {
  private:
   explicit StickyNote(backend::Note& note);
 
+  // Every text that reaches the window from the note comes through here.
+  void putBodyInText();
+
   // Construction steps.
   bool loadInterface();
   void lookUpWidgets();
