@@ -176,6 +176,38 @@ TEST_F(NoteWindows, KeyboardAcceleratorsActLikeTheButtons) {
   EXPECT_EQ(saved["notes"][1]["properties"]["locked"], false);
 }
 
+// A window manager that prevents focus stealing keeps the keyboard in the clicked note unless
+// the new note asks for the focus with the time of the key press.
+TEST_F(NoteWindows, ControlNGivesTheKeyboardToTheNewNote) {
+  writeData(R"({"notes":[{"uuid":"first000","body":"old",)"
+            R"("properties":{"position":[100,100],"size":[350,250]}}]})");
+  auto quillora = start();
+  const std::string first = windowTitled(*quillora, "first000");
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(waitForNotes(*quillora, 1).size(), 1u);
+  if (windowManagerRuns()) {
+    // Into the text, as a user does: the window manager gives the note the focus.
+    const Geometry g = geometryOf(first);
+    xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2)});
+    xdotool({"click", "1"});
+  } else {
+    focus(first);
+  }
+  ASSERT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == first; }));
+  keys({"ctrl+n"});
+  std::vector<std::string> windows = waitForNotes(*quillora, 2);
+  ASSERT_EQ(windows.size(), 2u);
+  const std::string added = windows[0] == first ? windows[1] : windows[0];
+  EXPECT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == added; }))
+      << "the keyboard stayed in the old note";
+  xdotool({"type", "--delay", "10", "fresh"});
+
+  const json notes = stopAndRead(*quillora)["notes"];
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]["body"], "old");
+  EXPECT_EQ(notes[1]["body"], "fresh");
+}
+
 TEST_F(NoteWindows, DeleteAsksFirstAndOnlyDeletesOnDelete) {
   writeData(R"({"notes":[{"uuid":"keep0000","body":"keep"},{"uuid":"drop0000","body":"drop"}]})");
   auto quillora = start();
