@@ -169,7 +169,8 @@ void StickyNote::Hide() {
 
 void StickyNote::takeFocus() {
   // A window manager that prevents focus stealing gives the focus only for a recent user
-  // action: the time of the key press or click being handled, else the current time.
+  // action: the time of the key press or click being handled; without one (a tray click comes
+  // over D-Bus) GTK takes the time of the last user action it saw.
   if (WinMain) WinMain->present(gtk_get_current_event_time());
 }
 
