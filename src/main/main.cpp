@@ -19,15 +19,7 @@
 int main(int argc, char** argv) {
   using namespace quillora;
 
-  // The note package's own start: the Window Calls probe decides by the environment alone.
-  window_calls::initialise();
-
-  // GTK does not see the command line: the program's options are its own.
-  gtk_init(nullptr, nullptr);
-  Gtk::Main::init_gtkmm_internals();
-
-  gui::SetResourceGetter(resources::embeddedResourceGetter());
-
+  // Before GTK opens the display: the usage and a wrong option are answered in any terminal.
   const app::CommandLine commandLine =
       app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   switch (commandLine.outcome) {
@@ -40,6 +32,16 @@ int main(int argc, char** argv) {
     case app::CommandLine::Outcome::Run:
       break;
   }
+
+  // The note package's own start: the Window Calls probe decides by the environment alone.
+  window_calls::initialise();
+
+  // GTK does not see the command line: the program's options are its own.
+  gtk_init(nullptr, nullptr);
+  Gtk::Main::init_gtkmm_internals();
+
+  gui::SetResourceGetter(resources::embeddedResourceGetter());
+
   if (commandLine.args.Debug) info::SetLogLevel(info::LogLevel::Debug);
 
   const std::string dataFile = app::dataFileFor(commandLine.args);

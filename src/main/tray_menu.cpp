@@ -106,7 +106,10 @@ void IndicatorStickyNotes::forgetSettingsDialog(settings::SettingsDialog* closed
   std::erase_if(settingsDialogs_, [closed](const auto& open) { return open.get() == closed; });
 }
 
-void IndicatorStickyNotes::NewNote() { NoteSet->New(); }
+void IndicatorStickyNotes::NewNote() {
+  backend::Note& added = NoteSet->New();
+  if (added.GUI) added.GUI->takeFocus();
+}
 
 void IndicatorStickyNotes::ShowAll() {
   NoteSet->ShowAll();

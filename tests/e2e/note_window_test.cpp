@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "e2e/quillora_fixture.h"
@@ -173,6 +174,38 @@ TEST_F(NoteWindows, KeyboardAcceleratorsActLikeTheButtons) {
   EXPECT_EQ(saved["notes"][0]["properties"]["locked"], true);
   EXPECT_EQ(saved["notes"][1]["cat"], "c2") << "a new note takes the category of its note";
   EXPECT_EQ(saved["notes"][1]["properties"]["locked"], false);
+}
+
+// A window manager that prevents focus stealing keeps the keyboard in the clicked note unless
+// the new note asks for the focus with the time of the key press.
+TEST_F(NoteWindows, ControlNGivesTheKeyboardToTheNewNote) {
+  writeData(R"({"notes":[{"uuid":"first000","body":"old",)"
+            R"("properties":{"position":[100,100],"size":[350,250]}}]})");
+  auto quillora = start();
+  const std::string first = windowTitled(*quillora, "first000");
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(waitForNotes(*quillora, 1).size(), 1u);
+  if (windowManagerRuns()) {
+    // Into the text, as a user does: the window manager gives the note the focus.
+    const Geometry g = geometryOf(first);
+    xdotool({"mousemove", std::to_string(g.x + g.width / 2), std::to_string(g.y + g.height / 2)});
+    xdotool({"click", "1"});
+  } else {
+    focus(first);
+  }
+  ASSERT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == first; }));
+  keys({"ctrl+n"});
+  std::vector<std::string> windows = waitForNotes(*quillora, 2);
+  ASSERT_EQ(windows.size(), 2u);
+  const std::string added = windows[0] == first ? windows[1] : windows[0];
+  EXPECT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == added; }))
+      << "the keyboard stayed in the old note";
+  xdotool({"type", "--delay", "10", "fresh"});
+
+  const json notes = stopAndRead(*quillora)["notes"];
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]["body"], "old");
+  EXPECT_EQ(notes[1]["body"], "fresh");
 }
 
 TEST_F(NoteWindows, DeleteAsksFirstAndOnlyDeletesOnDelete) {
@@ -406,6 +439,68 @@ TEST_F(NoteWindows, AltF4UnderAWindowManagerHidesTheNoteAndKeepsIt) {
   EXPECT_EQ(notes[0]["body"], "not lost");
   EXPECT_EQ(notes[0]["properties"]["hidden"], true);
   EXPECT_EQ(notes[0]["properties"]["position"], json({100.0, 100.0}));
+}
+
+// The file says "hidden" as soon as the note is hidden: a kill before any later save must not
+// bring the note back.
+TEST_F(NoteWindows, AHiddenNoteStaysHiddenWhenTheProgramIsKilled) {
+  struct Way {
+    const char* name;
+    bool needsWindowManager;
+    std::function<void(const std::string&)> hide;
+  };
+  const std::vector<Way> ways = {
+      {"the note menu's Hide", false,
+       [&](const std::string& window) {
+         openContextMenu(window);
+         // Always on top, then Hide.
+         keys({"Down", "Down", "Return"});
+       }},
+      {"a close from the window manager", true, [&](const std::string&) { keys({"alt+F4"}); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (way.needsWindowManager && !windowManagerRuns()) continue;
+    writeData(
+        R"({"notes":[{"uuid":"hidden00","properties":{"position":[100,100],"size":[350,250]}},)"
+        R"({"uuid":"other000","properties":{"position":[600,100],"size":[350,250]}}]})");
+    auto quillora = start();
+    ASSERT_EQ(waitForNotes(*quillora, 2).size(), 2u);
+    const std::string window = windowTitled(*quillora, "hidden00");
+    if (windowManagerRuns()) {
+      xdotool({"windowactivate", "--sync", window});
+    } else {
+      focus(window);
+    }
+    xdotool({"type", "--delay", "10", "typed"});
+    if (!windowManagerRuns()) {
+      // Without a window manager the hidden note would lose the keyboard, and save for that,
+      // after the hide; the keyboard goes elsewhere first, as a window manager's click does.
+      focus(windowTitled(*quillora, "other000"));
+    }
+    // No save of the start or of the focus changes may come after the hide.
+    DataFileWrites writes(home.file(".config"), "quillora");
+    ASSERT_TRUE(writes.waitForQuiet());
+    way.hide(window);
+    ASSERT_EQ(waitForNotes(*quillora, 1).size(), 1u) << "the note was not hidden";
+    EXPECT_TRUE(waitUntil([&] {
+      const json data = readData();
+      return data.is_object() && data["notes"][0]["properties"]["hidden"] == true;
+    })) << readFile(dataPath());
+    quillora->sendSignal(SIGKILL);
+    ASSERT_EQ(quillora->waitForExit(), 128 + SIGKILL);
+
+    const json notes = readData()["notes"];
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0]["body"], "typed");
+    EXPECT_EQ(notes[0]["properties"]["position"], json({100.0, 100.0}));
+    auto again = start();
+    ASSERT_FALSE(windowTitled(*again, "other000").empty());
+    ASSERT_TRUE(waitUntil([&] { return running(*again); }));
+    EXPECT_TRUE(findWindow(again->pid(), "Dirira Divad - hidden00").empty())
+        << "the hidden note came back shown";
+    EXPECT_EQ(stopAndRead(*again)["notes"][0]["properties"]["hidden"], true);
+  }
 }
 
 TEST_F(NoteWindows, ContextMenuMovesTheNoteToAnotherCategory) {

@@ -173,11 +173,23 @@ TEST_F(StartupTest, WithoutDebugOptionNoRecordIsWritten) {
       << quillora->standardError();
 }
 
+// The options are read before GTK opens the display, so they are answered in any terminal.
+const std::vector<std::pair<const char*, std::map<std::string, std::string>>> kTerminals = {
+    {"on the display", {}},
+    {"without a display", {{"DISPLAY", ""}}},
+};
+
 TEST_F(StartupTest, HelpPrintsTheUsageAndEndsWithStatusZero) {
-  for (const char* option : {"-h", "--help"}) {
-    auto quillora = start({option});
-    ASSERT_EQ(quillora->waitForExit(), 0) << option;
-    EXPECT_NE(quillora->standardOutput().find("use the development data file"), std::string::npos);
+  for (const auto& [terminal, environment] : kTerminals) {
+    extraEnvironment = environment;
+    for (const char* option : {"-h", "--help"}) {
+      SCOPED_TRACE(std::string(option) + " " + terminal);
+      auto quillora = start({option});
+      ASSERT_EQ(quillora->waitForExit(), 0) << quillora->standardError();
+      EXPECT_NE(quillora->standardOutput().find("use the development data file"),
+                std::string::npos);
+      EXPECT_EQ(quillora->standardError(), "");
+    }
   }
   EXPECT_FALSE(fileExists(dataPath()));
 }
@@ -187,13 +199,17 @@ TEST_F(StartupTest, BadOptionsNameTheProblemAndEndWithStatusTwo) {
     const char* option;
     const char* problem;
   };
-  for (const Case& c : {Case{"-bogus", "flag provided but not defined: -bogus"},
-                        Case{"-d=maybe", "invalid boolean value \"maybe\" for -d"}}) {
-    auto quillora = start({c.option});
-    ASSERT_EQ(quillora->waitForExit(), 2) << c.option;
-    const std::string error = quillora->standardError();
-    EXPECT_EQ(error.rfind(c.problem, 0), 0u) << error;
-    EXPECT_NE(error.find("enable debug logging"), std::string::npos) << error;
+  for (const auto& [terminal, environment] : kTerminals) {
+    extraEnvironment = environment;
+    for (const Case& c : {Case{"-bogus", "flag provided but not defined: -bogus"},
+                          Case{"-d=maybe", "invalid boolean value \"maybe\" for -d"}}) {
+      SCOPED_TRACE(std::string(c.option) + " " + terminal);
+      auto quillora = start({c.option});
+      ASSERT_EQ(quillora->waitForExit(), 2) << quillora->standardError();
+      const std::string error = quillora->standardError();
+      EXPECT_EQ(error.rfind(c.problem, 0), 0u) << error;
+      EXPECT_NE(error.find("enable debug logging"), std::string::npos) << error;
+    }
   }
   EXPECT_FALSE(fileExists(dataPath()));
   EXPECT_FALSE(fileExists(home.file(".quillora-debug")));

@@ -83,8 +83,14 @@ TEST_F(TrayTest, NewNoteOpensAWindowAndTheListFollows) {
   writeData(R"({"notes":[{"uuid":"first000","body":"first"}]})");
   auto quillora = startWithTray();
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  const std::string first = visibleNoteWindows(*quillora)[0];
+  xdotool({windowManagerRuns() ? "windowactivate" : "windowfocus", "--sync", first});
   click(labels::kNewNote);
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  const auto windows = visibleNoteWindows(*quillora);
+  const std::string added = windows[0] == first ? windows[1] : windows[0];
+  EXPECT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == added; }))
+      << "the new note did not get the keyboard";
   EXPECT_EQ(entry("\xF0\x9F\x97\x92\xEF\xB8\x8F (empty)").label,
             "\xF0\x9F\x97\x92\xEF\xB8\x8F (empty)");
   quillora->sendSignal(SIGTERM);

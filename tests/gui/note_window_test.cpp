@@ -162,6 +162,27 @@ TEST_F(NoteWindowTest, SaveTakesTextAndGeometryFromTheWindow) {
   EXPECT_FALSE(saved["properties"].contains("unknown"));
 }
 
+// GTK takes no text holding U+0000, whichever way the text comes: shown as U+FFFD, the rest of
+// the text stays, and so does it in the data file.
+TEST_F(NoteWindowTest, ANulCharacterInTheNoteShowsAsAReplacementWithTheTextAroundIt) {
+  const std::string shown =
+      "a\xEF\xBF\xBD"
+      "b";
+  load(R"({"notes":[{"uuid":"started0","body":"a\u0000b"},{"uuid":"merged00","body":"x"}]})");
+  ASSERT_FALSE(set.Merge(R"({"notes":[{"uuid":"merged00","body":"a\u0000b"},)"
+                         R"({"uuid":"imported","body":"a\u0000b"}]})"));
+  ASSERT_EQ(set.Notes.size(), 3u);
+  ASSERT_FALSE(set.Save());
+  const json saved = backend::parseJson(readFile(set.DataFile)).value()["notes"];
+  ASSERT_EQ(saved.size(), 3u);
+  for (std::size_t i = 0; i < set.Notes.size(); ++i) {
+    const gui::StickyNote& window = *set.Notes[i]->GUI;
+    SCOPED_TRACE(set.Notes[i]->UUID);
+    EXPECT_EQ(window.BBody->get_text().raw(), shown);
+    EXPECT_EQ(saved[i]["body"], shown);
+  }
+}
+
 TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
   load(R"({"notes":[{"uuid":"n1","properties":{"locked":true}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;

@@ -1,6 +1,8 @@
 // Reading JSON as a careful reader does: repaired text, reals only, shape of the top level.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/json_writer.h"
 
@@ -39,10 +41,50 @@ TEST(JsonReader, EveryNumberBecomesAReal) {
 }
 
 TEST(JsonReader, RejectsWhatIsNotJson) {
-  for (const char* text :
-       {"", "{", "{\"a\":}", "[1,]", "{'a':1}", "nul", "{\"a\":1e400}", "\"x\ty\"", "{} x"}) {
+  for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{'a':1}", "nul", "\"x\ty\"", "{} x",
+                           "1e400x", "01e400", "[-1e400,]", "1.e400", "--1e400", "1e+"}) {
     EXPECT_FALSE(parseJson(text).ok()) << text;
   }
+}
+
+// One number beyond a real's range must not make the whole file unreadable: it reads as the
+// largest real of its sign, which the writer writes as valid JSON again.
+TEST(JsonReader, NumbersTooLargeForARealReadAsTheLargestOfTheirSign) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string text;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {"1e400", kMax},
+      {"-1e400", -kMax},
+      {"1E+309", kMax},
+      {"-2.5e99999999999999999999", -kMax},
+      {"1.7976931348623159e308", kMax},
+      {"1" + zeros, kMax},
+      {"-1" + zeros + ".25", -kMax},
+      {"0.001e312", kMax},
+      {"0." + zeros + "1e800", kMax},
+      // Within range, or only too small, they read as before.
+      {"1.7976931348623157e308", kMax},
+      {"1" + zeros + "e-300", 1e100},
+      {"0." + zeros + "1e300", 1e-101},
+      {"1e-400", 0.0},
+      {"-1" + zeros + "e-800", -0.0},
+  };
+  for (const Case& c : cases) {
+    const auto read = parseJson(R"({"n":[)" + c.text + R"(,"after"]})");
+    ASSERT_TRUE(read.ok()) << c.text.substr(0, 40) << ": " << read.error().message();
+    EXPECT_EQ(read.value()["n"][0].get<double>(), c.value) << c.text.substr(0, 40);
+    EXPECT_EQ(read.value()["n"][1], "after");
+    const auto written = encodeJson(read.value());
+    ASSERT_TRUE(written.ok()) << c.text.substr(0, 40);
+    EXPECT_EQ(parseJson(written.value()).value(), read.value());
+  }
+  const auto written = encodeJson(parseJson(R"([1e400,-1e400])").value());
+  ASSERT_TRUE(written.ok());
+  EXPECT_EQ(written.value(), "[1.7976931348623157e+308,-1.7976931348623157e+308]");
 }
 
 TEST(JsonReader, DataObjectMustBeAnObjectOrNull) {

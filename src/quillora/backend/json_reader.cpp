@@ -1,5 +1,6 @@
 #include "quillora/backend/json_reader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -74,8 +75,78 @@ bool endsAKey(std::string_view text, std::size_t from) {
   return from < text.size() && text[from] == ':';
 }
 
+// The shortest texts of the largest and the lowest real.
+constexpr std::string_view kHighestReal = "1.7976931348623157e+308";
+constexpr std::string_view kLowestReal = "-1.7976931348623157e+308";
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the JSON number that starts at text[from], or `from` when none starts there.
+std::size_t numberEnd(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return from;
+  }
+  if (i < text.size() && text[i] == '.' && (++i, !digits())) return from;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return from;
+  }
+  return i;
+}
+
+// Whether a JSON number is too large in magnitude for a real. One that is merely too small
+// reads as zero, as the parser reads it.
+bool beyondAReal(std::string_view number) {
+  // Without an exponent it takes over 300 digits.
+  if (number.size() < 300 && number.find_first_of("eE") == std::string_view::npos) return false;
+  double value = 0;
+  if (std::from_chars(number.data(), number.data() + number.size(), value).ec !=
+      std::errc::result_out_of_range) {
+    return false;
+  }
+  // Out of range either way: the power of ten of the first significant digit tells which.
+  long long place = 0;
+  std::size_t i = number[0] == '-' ? 1 : 0;
+  if (number[i] != '0') {
+    const std::size_t integer = i;
+    while (i < number.size() && isDigit(number[i])) ++i;
+    place = static_cast<long long>(i - integer) - 1;
+  } else {
+    // "0." and a fraction with a significant digit: an all-zero number is never out of range.
+    const std::size_t fraction = i + 2;
+    for (i = fraction; number[i] == '0'; ++i) {
+    }
+    place = -static_cast<long long>(i - fraction) - 1;
+  }
+  while (i < number.size() && number[i] != 'e' && number[i] != 'E') ++i;
+  long long exponent = 0;
+  if (i < number.size()) {
+    const bool negative = number[i + 1] == '-';
+    i += number[i + 1] == '+' || negative ? 2 : 1;
+    // Past the number's length the exponent alone decides: no need to read on.
+    const auto decisive = static_cast<long long>(number.size());
+    for (; i < number.size() && exponent <= decisive; ++i) {
+      exponent = exponent * 10 + (number[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return place + exponent > 0;
+}
+
 // Rewrites what the strict parser would refuse inside strings into U+FFFD; everything else is
-// copied unchanged, so genuinely malformed JSON still fails to parse. Refuses nesting deeper than
+// copied unchanged, so genuinely malformed JSON still fails to parse. A number too large for a
+// real becomes the largest real of its sign: one odd value must not make the whole file
+// unreadable, and the written file stays valid JSON. Refuses nesting deeper than
 // kMaxNestingDepth: every later walk over the values (writing, logging, copying) is recursive.
 // With `takeLongStrings`, long plain string values are taken out (see kLongString).
 Expected<RepairedText> repairStrings(std::string_view text, bool takeLongStrings) {
@@ -97,6 +168,19 @@ Expected<RepairedText> repairStrings(std::string_view text, bool takeLongStrings
                                             std::string(text.substr(i + 1, end - i - 1)));
           out += "\"\"";
           i = end + 1;
+          continue;
+        }
+      }
+      if (c == '-' || isDigit(c)) {
+        const std::size_t end = numberEnd(text, i);
+        if (end > i) {
+          const std::string_view number = text.substr(i, end - i);
+          if (beyondAReal(number)) {
+            out += number[0] == '-' ? kLowestReal : kHighestReal;
+          } else {
+            out.append(number);
+          }
+          i = end;
           continue;
         }
       }

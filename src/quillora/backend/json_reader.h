@@ -10,8 +10,9 @@ namespace quillora::backend {
 
 // Parses JSON text as a careful reader does, tolerating what would otherwise throw a user's notes
 // away: each invalid UTF-8 byte inside a string, and each unpaired surrogate escape, reads as
-// U+FFFD. Every number comes back as a real; numbers out of a real's range are an error, and so
-// are values nested deeper than kMaxNestingDepth (the program itself writes five levels).
+// U+FFFD. Every number comes back as a real; one too large for a real reads as the largest real
+// of its sign. Values nested deeper than kMaxNestingDepth are an error (the program itself
+// writes five levels).
 inline constexpr std::size_t kMaxNestingDepth = 1000;
 Expected<nlohmann::json> parseJson(std::string_view text);
 

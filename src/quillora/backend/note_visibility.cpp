@@ -126,10 +126,13 @@ void Note::SetHiddenState(bool hide) {
   if (IsHidden()) return;
   const bool windowCalls = window_calls::IsWindowCallsAvailable();
   const std::string suffix = windowCalls ? "" : " (X11)";
-  if (windowCalls || (GUI && GUI->WinMain)) {
+  const bool saving = windowCalls || (GUI && GUI->WinMain);
+  if (saving) {
     SavePosition();
     QLOG_DEBUG("SetHiddenState: after SavePosition" + suffix, {"note", shortId()},
                {"x", GUI->LastKnownPos[0]}, {"y", GUI->LastKnownPos[1]});
+    // Once hidden, the window's text is no longer read at a save.
+    GUI->UpdateNote();
     storeSnapshotGeometry(*this, true);
     const json& position = Properties["position"];
     if (integerPair(position) || realPair(position)) {
@@ -140,11 +143,13 @@ void Note::SetHiddenState(bool hide) {
       QLOG_DEBUG("SetHiddenState: WARNING - position not saved correctly" + suffix,
                  {"note", shortId()}, {"position", position}, {"type", shapeName(position)});
     }
-    set.Save();
     if (windowCalls) GUI->WindowID = 0;
   }
   Hide();
   set.Properties["all_visible"] = false;
+  // After the hide, so that the file has the note hidden should the program end before the
+  // next save.
+  if (saving) set.Save();
 }
 
 void NoteSet::ShowAll() {

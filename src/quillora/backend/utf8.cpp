@@ -32,4 +32,20 @@ std::size_t validUtf8SequenceLength(std::string_view s, std::size_t pos) {
   return length;
 }
 
+std::string showableText(std::string_view text) {
+  std::string showable;
+  showable.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = text[i] == '\0' ? 0 : validUtf8SequenceLength(text, i);
+    if (length == 0) {
+      showable += kReplacementCharacter;
+      ++i;
+    } else {
+      showable.append(text.substr(i, length));
+      i += length;
+    }
+  }
+  return showable;
+}
+
 }  // namespace quillora::backend

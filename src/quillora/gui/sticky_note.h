@@ -89,6 +89,8 @@ class StickyNote : public sigc::trackable {
   void UpdateNote();
   nlohmann::json Properties();
   void SetLockedState(bool locked);
+  // Raises the window with the keyboard focus, as asked by the event being handled.
+  void takeFocus();
   bool isVisible() const;
   // LastKnownPos and LastKnownSize from the Window Calls extension; false when it had nothing.
   bool takeGeometryFromExtension();
@@ -121,6 +123,9 @@ class StickyNote : public sigc::trackable {
 
  private:
   explicit StickyNote(backend::Note& note);
+
+  // Every text that reaches the window from the note comes through here.
+  void putBodyInText();
 
   // Construction steps.
   bool loadInterface();

@@ -15,6 +15,7 @@ void StickyNote::onAdd() {
     added.GUI->LoadCSS();
     added.GUI->UpdateFont();
     added.GUI->PopulateMenu();
+    added.GUI->takeFocus();
   }
 }
 

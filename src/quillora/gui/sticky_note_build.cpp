@@ -154,7 +154,7 @@ void StickyNote::buildNote() {
 
   history_ = std::make_unique<TextHistory>(Gtk::TextTagTable::create());
   BBody = history_->buffer();
-  history_->changeWithoutHistory([this] { BBody->set_text(Note->Body); });
+  history_->changeWithoutHistory([this] { putBodyInText(); });
   TxtNote->set_buffer(BBody);
   TxtNote->signal_key_press_event().connect(sigc::mem_fun(*this, &StickyNote::onTextKeyPress),
                                             false);

@@ -146,6 +146,13 @@ void StickyNote::Hide() {
   WinMain->hide();
 }
 
+void StickyNote::takeFocus() {
+  // A window manager that prevents focus stealing gives the focus only for a recent user
+  // action: the time of the key press or click being handled; without one (a tray click comes
+  // over D-Bus) GTK takes the time of the last user action it saw.
+  if (WinMain) WinMain->present(gtk_get_current_event_time());
+}
+
 bool StickyNote::takeGeometryFromExtension() {
   auto details = window_calls::GetWindowDetails(WindowID);
   if (!details.ok() || !details.value()) return false;

@@ -10,6 +10,7 @@
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/property_shapes.h"
+#include "quillora/backend/utf8.h"
 #include "quillora/gui/picture_encoding.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/sticky_note.h"
@@ -81,7 +82,7 @@ void StickyNote::showBody() {
     // picture's) stay for the restore.
     const bool watching = !deleteRangeWatch_.blocked();
     deleteRangeWatch_.block();
-    BBody->set_text(Note->Body);
+    putBodyInText();
     if (watching) deleteRangeWatch_.unblock();
     restoreImage();
   });
@@ -136,6 +137,8 @@ void StickyNote::adoptPastedBack(const Gtk::TextBuffer::iterator& after,
   anchorPicture(at, picture);
   NoteSet->Save();
 }
+
+void StickyNote::putBodyInText() { BBody->set_text(backend::showableText(Note->Body)); }
 
 void StickyNote::clearImageProperties() {
   QLOG_DEBUG("clearImageProperties: called", {"note", shortId()});
