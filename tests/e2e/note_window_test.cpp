@@ -355,14 +355,9 @@ TEST_F(NoteWindows, ANoteStoredOffScreenIsShownOnScreenAndOthersStayPut) {
   writeData(
       R"({"notes":[{"uuid":"far00000","properties":{"position":[5000,4000],"size":[300,200]}},)"
       R"({"uuid":"near0000","properties":{"position":[100,100],"size":[300,200]}}]})");
-  std::istringstream root(runCommand({"xdpyinfo"}));
-  int width = 0;
-  int height = 0;
-  for (std::string line; std::getline(root, line);) {
-    if (line.find("dimensions:") != std::string::npos) {
-      std::sscanf(line.c_str(), " dimensions: %dx%d", &width, &height);
-    }
-  }
+  const Geometry screen = screenSize();
+  const int width = screen.width;
+  const int height = screen.height;
   ASSERT_GT(width, 300);
   auto quillora = start();
   Geometry far;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -29,6 +30,24 @@ inline Geometry geometryOf(const std::string& window) {
     value("Height:", g.height);
   }
   return g;
+}
+
+// The size of the display's screen, as xdpyinfo reports it (-1 × -1 when it cannot).
+inline Geometry screenSize() {
+  Geometry screen;
+  std::istringstream info(runCommand({"xdpyinfo"}));
+  for (std::string line; std::getline(info, line);) {
+    if (line.find("dimensions:") != std::string::npos) {
+      std::sscanf(line.c_str(), " dimensions: %dx%d", &screen.width, &screen.height);
+    }
+  }
+  return screen;
+}
+
+// Whether all of `window` lies on a screen of the given size.
+inline bool whollyOn(const Geometry& window, const Geometry& screen) {
+  return window.x >= 0 && window.y >= 0 && window.width > 0 && window.height > 0 &&
+         window.x + window.width <= screen.width && window.y + window.height <= screen.height;
 }
 
 // Opens the note's context menu with its menu button, as a mouse user does.

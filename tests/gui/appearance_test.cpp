@@ -23,6 +23,8 @@ TEST_F(NoteWindowTest, TakesTheCategoryLookAndFollowsItsChanges) {
   gui::StickyNote& orphan = *set.Notes[1]->GUI;
   EXPECT_EQ(backgroundOf(*work.WinMain), "#3284ff");
   EXPECT_EQ(backgroundOf(*orphan.WinMain), "#ffcc00");
+  // The scrolled window around the text wears it too, not the theme's colours.
+  EXPECT_EQ(backgroundOf(*work.SwNote), "#3284ff");
   EXPECT_EQ(fontOf(work), "Sans 12");
   EXPECT_EQ(fontOf(orphan), "Sans 12");
 
@@ -30,6 +32,7 @@ TEST_F(NoteWindowTest, TakesTheCategoryLookAndFollowsItsChanges) {
   work.LoadCSS();
   work.UpdateFont();
   EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*work.WinMain) == "#ffa319"; }));
+  EXPECT_EQ(backgroundOf(*work.SwNote), "#ffa319");
   EXPECT_EQ(fontOf(work), "Serif Bold 20");
   // The tag covers the whole text that was there.
   auto tag = work.BBody->get_tag_table()->lookup("default-font");
@@ -45,8 +48,9 @@ TEST_F(NoteWindowTest, RepeatedStyleLoadsLeaveOneProviderOnEachContext) {
   load(std::string("{") + kCategories + R"(,"notes":[{"uuid":"n1"}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
   for (int i = 0; i < 5; ++i) window.LoadCSS();
-  // Each style context holding the provider keeps one reference to it, besides the window's own.
-  EXPECT_EQ(G_OBJECT(window.CSSProvider->gobj())->ref_count, 3u);
+  // Each style context holding the provider (window, scrolled window, text) keeps one reference
+  // to it, besides the window's own.
+  EXPECT_EQ(G_OBJECT(window.CSSProvider->gobj())->ref_count, 4u);
 }
 
 }  // namespace

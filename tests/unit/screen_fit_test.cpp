@@ -59,13 +59,63 @@ TEST(StoredPixels, EveryNumberOfAFileBecomesAnIntThatAScreenCanHold) {
   for (const auto& [stored, pixels] : cases) EXPECT_EQ(storedPixels(stored), pixels) << stored;
 }
 
-TEST(SizeWithinScreen, NoLargerThanTheMonitorsSpanAndNeverEmpty) {
-  EXPECT_EQ(sizeWithinScreen({300, 200}, kLaptop), (IntPair{300, 200}));
-  EXPECT_EQ(sizeWithinScreen({kLargestPixels, kLargestPixels}, kLaptop), (IntPair{1600, 1000}));
-  // Two monitors side by side span 2880 × 1000 together.
-  EXPECT_EQ(sizeWithinScreen({5000, 5000}, kTwoMonitors), (IntPair{2880, 1000}));
-  EXPECT_EQ(sizeWithinScreen({0, -40}, kLaptop), (IntPair{1, 1}));
-  EXPECT_EQ(sizeWithinScreen({5000, 4000}, {}), (IntPair{5000, 4000}));
+struct WindowFitCase {
+  const char* what;
+  IntPair position;
+  IntPair size;
+  IntPair frame;
+  WindowFit expected;
+};
+
+class FitWindow : public ::testing::TestWithParam<WindowFitCase> {};
+
+TEST_P(FitWindow, ContentAndFrameFitTheWorkAreaAndACutWindowLiesWhollyOnIt) {
+  const WindowFitCase& c = GetParam();
+  const auto& areas = std::string(c.what).rfind("two:", 0) == 0 ? kTwoMonitors : kLaptop;
+  const WindowFit fit = fitWindow(c.position, c.size, c.frame, areas);
+  EXPECT_EQ(fit.position, c.expected.position) << c.what;
+  EXPECT_EQ(fit.size, c.expected.size) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FitWindow,
+    ::testing::Values(
+        WindowFitCase{"fits", {100, 100}, {300, 200}, {0, 0}, {{100, 100}, {300, 200}}},
+        WindowFitCase{"fits, partly off yet reachable",
+                      {1560, 500},
+                      {300, 200},
+                      {0, 0},
+                      {{1560, 500}, {300, 200}}},
+        WindowFitCase{"huge, stored far in",
+                      {800, 10},
+                      {kLargestPixels, kLargestPixels},
+                      {0, 0},
+                      {{0, 0}, {1600, 1000}}},
+        WindowFitCase{"too tall only", {800, 10}, {300, 5000}, {0, 0}, {{800, 0}, {300, 1000}}},
+        WindowFitCase{"too wide only", {800, 400}, {2000, 200}, {0, 0}, {{0, 400}, {1600, 200}}},
+        WindowFitCase{
+            "a header bar counts", {100, 10}, {300, 1000}, {0, 46}, {{100, 0}, {300, 954}}},
+        WindowFitCase{"a header bar moves a full-height window up",
+                      {100, 60},
+                      {300, 954},
+                      {0, 46},
+                      {{100, 0}, {300, 954}}},
+        WindowFitCase{"never empty", {100, 100}, {0, -40}, {0, 0}, {{100, 100}, {1, 1}}},
+        WindowFitCase{"two: cut to its own monitor",
+                      {1700, 300},
+                      {5000, 5000},
+                      {0, 0},
+                      {{1600, 200}, {1280, 720}}},
+        WindowFitCase{"two: off both, cut to the nearest",
+                      {2500, 2000},
+                      {300, 900},
+                      {0, 0},
+                      {{2500, 200}, {300, 720}}}));
+
+TEST(FitWindowWithoutMonitors, KeepsThePlaceAndOnlyLimitsTheSize) {
+  const WindowFit fit = fitWindow({5000, 4000}, {5000, 40000}, {0, 46}, {});
+  EXPECT_EQ(fit.position, (IntPair{5000, 4000}));
+  EXPECT_EQ(fit.size, (IntPair{5000, kLargestPixels}));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Note windows on a real Wayland compositor: the header bar, the menu and style that differ from
 // X11, stored places that survive every save without the window extension, and with it each
-// window found by its title and placed through it.
+// window found by its title and placed through it, header bar included, on the screen.
+#include <gdkmm/monitor.h>
+#include <gdkmm/pixbufloader.h>
+#include <glibmm/base64.h>
+#include <gtkmm/clipboard.h>
 #include <gtkmm/menuitem.h>
 
 #include "quillora/backend/json_reader.h"
@@ -100,6 +104,27 @@ TEST_F(WaylandNoteWindow, SavesKeepTheStoredPlaceAndTakeTheSize) {
   set.ShowAll();
   ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
   EXPECT_EQ(savedNote(0)["properties"]["position"], json::parse("[400,300]"));
+}
+
+// The window's allocation holds its invisible shadow too; a picture fits the note itself.
+TEST_F(WaylandNoteWindow, APastedPictureIsScaledToTheNotesOwnWidth) {
+  load(R"({"notes":[{"uuid":"one00000","properties":{"position":[100,100],"size":[196,200]}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  ASSERT_TRUE(pumpUntil([&] { return window.WinMain->get_child()->get_allocated_width() == 196; }));
+  auto red = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 400, 100);
+  red->fill(0xd02020ff);
+  Gtk::Clipboard::get()->set_image(red);
+  g_signal_emit_by_name(window.TxtNote->gobj(), "paste-clipboard");
+  ASSERT_EQ(set.Notes[0]->Properties["has_image"], true);
+  auto shown = window.BBody->begin().get_pixbuf();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->get_width(), 196 - 40);
+  const std::string stored =
+      Glib::Base64::decode(set.Notes[0]->Properties["image"].get<std::string>());
+  auto loader = Gdk::PixbufLoader::create();
+  loader->write(reinterpret_cast<const guint8*>(stored.data()), stored.size());
+  loader->close();
+  EXPECT_EQ(loader->get_pixbuf()->get_width(), 196 - 40);
 }
 
 }  // namespace
@@ -293,6 +318,25 @@ TEST_F(WaylandNoteWindowWithExtension, WithoutDetailsOnlyTheAssignmentTrustsTheL
   window.assignWindowID();
   EXPECT_EQ(window.WindowID, 41u);
   EXPECT_TRUE(window_calls::IsWindowCallsAvailable());
+}
+
+// A stored size far beyond the screen: the window, header bar included, is cut to the work
+// area and sent where all of it is on the screen.
+TEST_F(WaylandNoteWindowWithExtension, AWindowLargerThanTheScreenIsFittedWithItsHeaderBar) {
+  standIn_->setWindows({titled(71, "one00000")});
+  probe();
+  load(R"({"notes":[{"uuid":"one00000","properties":{"position":[800,10],)"
+       R"("size":[1e9,1e12]}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  Gdk::Rectangle area;
+  window.WinMain->get_display()
+      ->get_monitor_at_window(window.WinMain->get_window())
+      ->get_workarea(area);
+  ASSERT_TRUE(pumpUntil([&] { return window.HeaderBar->get_allocated_height() > 1; }));
+  const int headerBar = window.HeaderBar->get_allocated_height();
+  EXPECT_EQ(size(window), (gui::IntPair{area.get_width(), area.get_height() - headerBar}));
+  ASSERT_EQ(moves().size(), 1u);
+  EXPECT_EQ(moves()[0], (std::vector<long long>{71, area.get_x(), area.get_y()}));
 }
 
 }  // namespace

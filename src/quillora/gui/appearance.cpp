@@ -64,8 +64,7 @@ void StickyNote::LoadCSS() {
   replaceAll(css, "$text_color", textHex);
   replaceAll(css, "$selection_bg_color", selection);
   replaceAll(css, "$selection_fg_color", backgroundHex);
-  const bool wayland = IsWayland();
-  if (wayland) css += waylandHeaderBarRules(backgroundHex, textHex);
+  if (IsWayland()) css += waylandHeaderBarRules(backgroundHex, textHex);
 
   if (!CSSProvider) CSSProvider = Gtk::CssProvider::create();
   try {
@@ -73,22 +72,13 @@ void StickyNote::LoadCSS() {
   } catch (const Glib::Error&) {
     return;
   }
-  if (!WinMain || TxtNote == nullptr) return;
   // Removing first means repeated calls never attach the provider twice.
-  auto windowStyle = WinMain->get_style_context();
-  auto textStyle = TxtNote->get_style_context();
-  windowStyle->remove_provider(CSSProvider);
-  textStyle->remove_provider(CSSProvider);
-  windowStyle->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
-  textStyle->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
-  if (wayland && HeaderBar != nullptr) {
-    auto headerStyle = HeaderBar->get_style_context();
-    headerStyle->remove_provider(CSSProvider);
-    headerStyle->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
-    HeaderBar->queue_draw();
+  for (Gtk::Widget* widget : styledWidgets()) {
+    auto style = widget->get_style_context();
+    style->remove_provider(CSSProvider);
+    style->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    widget->queue_draw();
   }
-  WinMain->queue_draw();
-  TxtNote->queue_draw();
 }
 
 void StickyNote::UpdateFont() {

@@ -25,32 +25,30 @@ int fitInto(int position, int length, int start, int available) {
   return std::clamp(position, start, start + available - length);
 }
 
+bool usable(const ScreenArea& area) { return area.width > 0 && area.height > 0; }
+
+// The area holding `point`, else the one nearest to it; none when there is no usable area.
+const ScreenArea* areaOf(IntPair point, const std::vector<ScreenArea>& areas) {
+  const ScreenArea* nearest = nullptr;
+  std::int64_t nearestDistance = std::numeric_limits<std::int64_t>::max();
+  for (const ScreenArea& area : areas) {
+    if (!usable(area)) continue;
+    const std::int64_t dx = gap(point[0], 1, area.x, area.width);
+    const std::int64_t dy = gap(point[1], 1, area.y, area.height);
+    const std::int64_t distance = dx * dx + dy * dy;
+    if (distance < nearestDistance) {
+      nearestDistance = distance;
+      nearest = &area;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace
 
 int storedPixels(double value) {
   if (std::isnan(value)) return 0;
   return static_cast<int>(std::clamp(value, -double{kLargestPixels}, double{kLargestPixels}));
-}
-
-IntPair sizeWithinScreen(IntPair size, const std::vector<ScreenArea>& monitors) {
-  std::int64_t left = std::numeric_limits<std::int64_t>::max();
-  std::int64_t top = left;
-  std::int64_t right = std::numeric_limits<std::int64_t>::min();
-  std::int64_t bottom = right;
-  for (const ScreenArea& monitor : monitors) {
-    if (monitor.width <= 0 || monitor.height <= 0) continue;
-    left = std::min<std::int64_t>(left, monitor.x);
-    top = std::min<std::int64_t>(top, monitor.y);
-    right = std::max<std::int64_t>(right, std::int64_t{monitor.x} + monitor.width);
-    bottom = std::max<std::int64_t>(bottom, std::int64_t{monitor.y} + monitor.height);
-  }
-  const bool spanned = right > left;
-  const auto limit = [](std::int64_t extent) {
-    return static_cast<int>(std::min<std::int64_t>(extent, kLargestPixels));
-  };
-  const int widest = spanned ? limit(right - left) : kLargestPixels;
-  const int tallest = spanned ? limit(bottom - top) : kLargestPixels;
-  return {std::clamp(size[0], 1, widest), std::clamp(size[1], 1, tallest)};
 }
 
 IntPair reachablePosition(IntPair position, IntPair size, const std::vector<ScreenArea>& monitors) {
@@ -59,7 +57,7 @@ IntPair reachablePosition(IntPair position, IntPair size, const std::vector<Scre
   const ScreenArea* nearest = nullptr;
   std::int64_t nearestDistance = std::numeric_limits<std::int64_t>::max();
   for (const ScreenArea& monitor : monitors) {
-    if (monitor.width <= 0 || monitor.height <= 0) continue;
+    if (!usable(monitor)) continue;
     const std::int64_t across = overlap(position[0], width, monitor.x, monitor.width);
     const std::int64_t down = overlap(position[1], height, monitor.y, monitor.height);
     // A window smaller than the reachable square counts when all of it is on the monitor.
@@ -77,6 +75,26 @@ IntPair reachablePosition(IntPair position, IntPair size, const std::vector<Scre
   if (nearest == nullptr) return position;
   return {fitInto(position[0], width, nearest->x, nearest->width),
           fitInto(position[1], height, nearest->y, nearest->height)};
+}
+
+WindowFit fitWindow(IntPair position, IntPair size, IntPair frame,
+                    const std::vector<ScreenArea>& workAreas) {
+  const ScreenArea* area = areaOf(position, workAreas);
+  const int frameWidth = std::max(frame[0], 0);
+  const int frameHeight = std::max(frame[1], 0);
+  const int widest = area ? std::min(area->width - frameWidth, kLargestPixels) : kLargestPixels;
+  const int tallest = area ? std::min(area->height - frameHeight, kLargestPixels) : kLargestPixels;
+  const IntPair fitted = {std::clamp(size[0], 1, std::max(widest, 1)),
+                          std::clamp(size[1], 1, std::max(tallest, 1))};
+  const IntPair outer = {fitted[0] + frameWidth, fitted[1] + frameHeight};
+  if (area == nullptr) return {position, fitted};
+  // A window as large as its work area can only be reached where it covers all of it.
+  if (outer[0] >= area->width || outer[1] >= area->height) {
+    return {{fitInto(position[0], outer[0], area->x, area->width),
+             fitInto(position[1], outer[1], area->y, area->height)},
+            fitted};
+  }
+  return {reachablePosition(position, outer, workAreas), fitted};
 }
 
 }  // namespace quillora::gui

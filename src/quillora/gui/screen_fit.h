@@ -22,10 +22,6 @@ inline constexpr int kLargestPixels = 32767;
 // ±kLargestPixels (a file may hold 1e20, which no int holds).
 int storedPixels(double value);
 
-// A stored size that a screen can hold: at least 1 × 1 and no larger than the area the monitors
-// span together (kLargestPixels without monitors).
-IntPair sizeWithinScreen(IntPair size, const std::vector<ScreenArea>& monitors);
-
 // How much of a window must lie on one monitor for the user to reach it.
 inline constexpr int kReachableSide = 40;
 
@@ -34,5 +30,21 @@ inline constexpr int kReachableSide = 40;
 // monitor that is gone, a resolution changed) becomes the nearest position fully on the nearest
 // monitor (its top-left corner when the window is larger). No monitors: kept.
 IntPair reachablePosition(IntPair position, IntPair size, const std::vector<ScreenArea>& monitors);
+
+// Where and how large a window is shown.
+struct WindowFit {
+  IntPair position;
+  IntPair size;
+  bool operator==(const WindowFit&) const = default;
+};
+
+// A window wanted at `position` with a content of `size` (at least 1 × 1), to which the window
+// system adds `frame` (a header bar): its content is cut to what the work area of its monitor
+// (the one holding `position`, else the nearest) holds together with the frame, and a window
+// that then fills the work area in width or height is placed wholly on it, so that none of its
+// controls is out of reach; any other keeps a reachable position. Without monitors the size is only
+// kept within kLargestPixels.
+WindowFit fitWindow(IntPair position, IntPair size, IntPair frame,
+                    const std::vector<ScreenArea>& workAreas);
 
 }  // namespace quillora::gui

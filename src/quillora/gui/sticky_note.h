@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/builder.h>
@@ -15,6 +16,7 @@
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textbuffer.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
@@ -51,6 +53,8 @@ class StickyNote : public sigc::trackable {
   Glib::RefPtr<Gtk::Builder> Builder;
   std::unique_ptr<Gtk::Window> WinMain;
   Gtk::TextView* TxtNote = nullptr;
+  // Around TxtNote: a text longer than the note scrolls instead of growing the window.
+  Gtk::ScrolledWindow* SwNote = nullptr;
   Glib::RefPtr<Gtk::TextBuffer> BBody;
   Gtk::Button* BAdd = nullptr;
   Gtk::Button* BClose = nullptr;
@@ -134,6 +138,9 @@ class StickyNote : public sigc::trackable {
   void makeHeaderBarLayout();
   IntPair applyInitialGeometry();
   void attachStyleProvider();
+  void keepCursorInView();
+  // The widgets that wear the note's style sheet.
+  std::vector<Gtk::Widget*> styledWidgets() const;
   void scheduleReveal(IntPair position);
   void classAttempt(int attempt);
   void revealIdle(IntPair position);
@@ -145,12 +152,13 @@ class StickyNote : public sigc::trackable {
 
   // Reading the window's geometry from the window system.
   void refreshGeometryFromWindow();
-  // `position`, or a reachable one when the window would be off every monitor there; a
-  // LastKnownPos that was `position` follows.
-  IntPair placeOnScreen(IntPair position);
-  std::vector<ScreenArea> monitorAreas() const;
-  // Resizes the window to a stored size, kept to what the monitors can show; LastKnownSize too.
-  void resizeWithinScreen(IntPair size);
+  // Sizes the window to `size` (when none is given, its own size) within the work area of the
+  // monitor at `position`, header bar included, and gives the position it is shown at there; a
+  // LastKnownPos that was `position` follows, and LastKnownSize is the size set.
+  IntPair fitOnScreen(IntPair position, std::optional<IntPair> size);
+  std::vector<ScreenArea> workAreas() const;
+  // What the window system shows beyond the size GTK sets and reports: the header bar.
+  IntPair frameSize() const;
 
   // Placing a window through the extension. The shell lists a new window only once it has
   // mapped it, which may be seconds after it was shown: until it is found (at a configure event

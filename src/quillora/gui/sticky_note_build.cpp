@@ -79,6 +79,7 @@ bool StickyNote::loadInterface() {
 
 void StickyNote::lookUpWidgets() {
   Builder->get_widget("txtNote", TxtNote);
+  Builder->get_widget("swNote", SwNote);
   Builder->get_widget("bAdd", BAdd);
   Builder->get_widget("bClose", BClose);
   Builder->get_widget("bLock", BLock);
@@ -189,6 +190,8 @@ void StickyNote::buildNote() {
           *this),
       true);
 
+  keepCursorInView();
+
   history_->changeWithoutHistory([this] { restoreImage(); });
 
   if (!wayland && !Note->Properties.contains("always_on_top")) {
@@ -197,7 +200,6 @@ void StickyNote::buildNote() {
   Menu = std::make_unique<Gtk::Menu>();
   PopulateMenu();
 
-  const IntPair position = applyInitialGeometry();
   SetLockedState(Locked);
   WinMain->set_name("main-window");
   TxtNote->set_name("txt-note");
@@ -205,6 +207,8 @@ void StickyNote::buildNote() {
   attachStyleProvider();
   LoadCSS();
   UpdateFont();
+  // Once styled: the fit counts the header bar at the height the note's style gives it.
+  const IntPair position = applyInitialGeometry();
   if (!wayland)
     applyKeepAbove("AlwaysOnTop: buildNote setting window state (BEFORE ShowAll, like test)");
 
@@ -213,6 +217,24 @@ void StickyNote::buildNote() {
   // Scheduled first: a placement must be pending when the first configure events arrive.
   scheduleReveal(position);
   WinMain->show_all();
+}
+
+void StickyNote::keepCursorInView() {
+  // The text scrolls inside the note, and the text view's own scrolling after a key does not
+  // happen here: the cursor is brought into view wherever keys or edits take it.
+  const auto follow = [this] { TxtNote->scroll_to(BBody->get_insert()); };
+  BBody->signal_mark_set().connect(
+      sigc::track_obj(
+          [this, follow](const Gtk::TextBuffer::iterator&,
+                         const Glib::RefPtr<Gtk::TextBuffer::Mark>& mark) {
+            if (mark == BBody->get_insert()) follow();
+          },
+          *this),
+      true);
+  BBody->signal_insert().connect(sigc::track_obj([follow](const Gtk::TextBuffer::iterator&,
+                                                          const Glib::ustring&, int) { follow(); },
+                                                 *this),
+                                 true);
 }
 
 IntPair StickyNote::applyInitialGeometry() {
@@ -227,21 +249,27 @@ IntPair StickyNote::applyInitialGeometry() {
     position = {10 + 30 * index, 10 + 30 * index};
     LastKnownPos = position;
   }
-  if (auto size = numberPair(properties, "size", &otherShape)) {
-    resizeWithinScreen(*size);
-  } else if (otherShape) {
-    resizeWithinScreen({350, 250});
-  }
-  return placeOnScreen(position);
+  std::optional<IntPair> size = numberPair(properties, "size", &otherShape);
+  if (!size && otherShape) size = IntPair{350, 250};
+  return fitOnScreen(position, size);
 }
 
 void StickyNote::attachStyleProvider() {
   if (!CSSProvider) CSSProvider = Gtk::CssProvider::create();
-  WinMain->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
-  TxtNote->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
-  if (IsWayland() && HeaderBar != nullptr) {
-    HeaderBar->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  for (Gtk::Widget* widget : styledWidgets()) {
+    widget->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
   }
+}
+
+std::vector<Gtk::Widget*> StickyNote::styledWidgets() const {
+  std::vector<Gtk::Widget*> widgets;
+  if (!WinMain || TxtNote == nullptr) return widgets;
+  // A widget's own provider does not reach its children: the scrolled window between the
+  // window and the text needs it too, or it draws the theme's colours around the text.
+  widgets = {WinMain.get(), TxtNote};
+  if (SwNote != nullptr) widgets.push_back(SwNote);
+  if (IsWayland() && HeaderBar != nullptr) widgets.push_back(HeaderBar);
+  return widgets;
 }
 
 void StickyNote::applyKeepAbove(const char* record) {

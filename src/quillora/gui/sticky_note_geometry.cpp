@@ -67,20 +67,17 @@ void StickyNote::Show() {
   if (!visible && history_) history_->forget();
 
   IntPair restore = kPlaceholderPosition;
-  bool found = false;
   const json position = memberOrNull(Note->Properties, "position");
   const char* platform = wayland ? "Wayland" : "X11";
   if (auto pair = integerPair(position)) {
     restore = *pair;
     LastKnownPos = restore;
-    found = true;
     QLOG_DEBUG("Show: restoring from Properties ([]int)", {"note", shortId()},
                {"platform", platform}, {"x", restore[0]}, {"y", restore[1]},
                {"is_visible", visible}, {"LastKnownPos_set_to", pairJson(LastKnownPos)});
   } else if (auto numbers = storedNumberPair(position)) {
     restore = *numbers;
     LastKnownPos = restore;
-    found = true;
     QLOG_DEBUG("Show: restoring from Properties ([]interface{})", {"note", shortId()},
                {"platform", platform}, {"x", restore[0]}, {"y", restore[1]},
                {"is_visible", visible}, {"LastKnownPos_set_to", pairJson(LastKnownPos)});
@@ -98,10 +95,8 @@ void StickyNote::Show() {
       restore = saved;
     }
   }
-  if (auto size = fileFormPair(memberOrNull(Note->Properties, "size"))) resizeWithinScreen(*size);
-  // A window left where it is keeps its place; one that is placed is placed within reach.
-  if (!visible || found) restore = placeOnScreen(restore);
-  const bool moveNeeded = !visible || (found && restore != saved);
+  restore = fitOnScreen(restore, fileFormPair(memberOrNull(Note->Properties, "size")));
+  const bool moveNeeded = !visible || restore != saved;
 
   if (!moveNeeded) {
     WinMain->show_all();
@@ -189,35 +184,48 @@ void StickyNote::refreshGeometryFromWindow() {
   }
 }
 
-std::vector<ScreenArea> StickyNote::monitorAreas() const {
-  std::vector<ScreenArea> monitors;
+std::vector<ScreenArea> StickyNote::workAreas() const {
+  std::vector<ScreenArea> areas;
   auto display = WinMain ? WinMain->get_display() : Glib::RefPtr<Gdk::Display>();
   for (int i = 0; display && i < display->get_n_monitors(); ++i) {
     Gdk::Rectangle area;
-    display->get_monitor(i)->get_geometry(area);
-    monitors.push_back({area.get_x(), area.get_y(), area.get_width(), area.get_height()});
+    display->get_monitor(i)->get_workarea(area);
+    areas.push_back({area.get_x(), area.get_y(), area.get_width(), area.get_height()});
   }
-  return monitors;
+  return areas;
 }
 
-void StickyNote::resizeWithinScreen(IntPair size) {
-  LastKnownSize = sizeWithinScreen(size, monitorAreas());
-  WinMain->resize(LastKnownSize[0], LastKnownSize[1]);
+IntPair StickyNote::frameSize() const {
+  // GTK's sizes of a window with a header bar for its title bar leave the bar out.
+  if (HeaderBar == nullptr || WinMain->get_titlebar() != HeaderBar) return {0, 0};
+  int minimum = 0;
+  int natural = 0;
+  HeaderBar->get_preferred_height(minimum, natural);
+  return {0, natural};
 }
 
-IntPair StickyNote::placeOnScreen(IntPair position) {
+IntPair StickyNote::fitOnScreen(IntPair position, std::optional<IntPair> size) {
   if (!WinMain) return position;
-  IntPair size = LastKnownSize;
-  if (size[0] < 2 || size[1] < 2) WinMain->get_size(size[0], size[1]);
-  const IntPair reachable = reachablePosition(position, size, monitorAreas());
-  if (reachable != position) {
-    QLOG_DEBUG("placeOnScreen: stored position is off screen", {"note", shortId()},
-               {"position", pairJson(position)}, {"shown_at", pairJson(reachable)});
+  IntPair wanted{};
+  if (size) {
+    wanted = *size;
+  } else {
+    WinMain->get_size(wanted[0], wanted[1]);
+  }
+  const WindowFit fit = fitWindow(position, wanted, frameSize(), workAreas());
+  if (size || fit.size != wanted) {
+    LastKnownSize = fit.size;
+    WinMain->resize(fit.size[0], fit.size[1]);
+  }
+  if (fit.position != position) {
+    QLOG_DEBUG("fitOnScreen: stored place is out of reach", {"note", shortId()},
+               {"position", pairJson(position)}, {"size", pairJson(wanted)},
+               {"shown_at", pairJson(fit.position)}, {"shown_size", pairJson(fit.size)});
     // Under Wayland the compositor decides, and the extension reports the place it took; the
     // stored place stays the note's until a place can be read.
-    if (LastKnownPos == position && !IsWayland()) LastKnownPos = reachable;
+    if (LastKnownPos == position && !IsWayland()) LastKnownPos = fit.position;
   }
-  return reachable;
+  return fit.position;
 }
 
 void StickyNote::UpdateNote() {

@@ -251,7 +251,11 @@ bool StickyNote::onPasteClipboard() {
     return true;
   }
   int maxWidth = 300;
-  if (WinMain && WinMain->get_width() > 0) maxWidth = WinMain->get_width() - 40;
+  // The note's own width: a Wayland window's allocation also holds its invisible shadow.
+  const Gtk::Widget* note = WinMain ? WinMain->get_child() : nullptr;
+  if (note != nullptr && note->get_allocated_width() > 0) {
+    maxWidth = note->get_allocated_width() - 40;
+  }
   const IntPair shown = displaySize(picture->get_width(), picture->get_height(), maxWidth);
   if (shown[0] != picture->get_width() || shown[1] != picture->get_height()) {
     auto scaled = shown[0] > 0 && shown[1] > 0
