@@ -23,7 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr unsigned kDebouncedSaveMs = 500;
 constexpr unsigned kWaylandRestoreMs = 300;
 constexpr IntPair kPlaceholderPosition = {10, 10};
 
@@ -162,7 +161,7 @@ void StickyNote::restoreX11(IntPair position) {
 
 void StickyNote::Hide() {
   if (!isVisible()) return;
-  saveTimeout.disconnect();
+  NoteSet->withdrawSaveSoon(this);
   WindowID = 0;
   WinMain->hide();
 }
@@ -234,7 +233,12 @@ IntPair StickyNote::placeOnScreen(IntPair position) {
 }
 
 void StickyNote::UpdateNote() {
-  if (BBody) Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
+  if (BBody && textChanged_) {
+    Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
+    textChanged_ = false;
+  } else if (BBody) {
+    Note->Update(Note->Body);  // the text is the note's already: only the time is new
+  }
   updatePictureState();
   if (!WinMain) return;
   if (WinMain->get_visible()) {
@@ -341,11 +345,16 @@ bool StickyNote::dragInProgress() {
 }
 
 bool StickyNote::onFocusOut(GdkEventFocus*) {
+  const bool edited = textChanged_;
   UpdateNote();
   if (dragInProgress()) {
     saveWhenFocusReturns_ = true;
-  } else {
+  } else if (edited) {
     NoteSet->Save();
+  } else {
+    // Focus passing over unedited notes (every window a window manager focuses as it maps at
+    // start) has nothing of its own to write at once: it joins the set's pending save.
+    scheduleDebouncedSave();
   }
   if (NoteSet->Indicator != nullptr) NoteSet->Indicator->RefreshNoteListSubmenu();
   return false;
@@ -353,7 +362,6 @@ bool StickyNote::onFocusOut(GdkEventFocus*) {
 
 bool StickyNote::onConfigure(GdkEventConfigure*) {
   if (!WinMain) return false;
-  saveTimeout.disconnect();
   if (window_calls::IsWindowCallsAvailable()) {
     if (WindowID == 0) identifyWindow(IdentifyBy::Reveal);
     if (WindowID != 0 && takeGeometryFromExtension()) {
@@ -376,16 +384,6 @@ bool StickyNote::onFocusIn(GdkEventFocus*) {
   return false;
 }
 
-void StickyNote::scheduleDebouncedSave() {
-  saveTimeout.disconnect();
-  saveTimeout = Glib::signal_timeout().connect(sigc::mem_fun(*this, &StickyNote::onDebouncedSave),
-                                               kDebouncedSaveMs);
-}
-
-bool StickyNote::onDebouncedSave() {
-  saveTimeout = sigc::connection();
-  NoteSet->Save();
-  return false;
-}
+void StickyNote::scheduleDebouncedSave() { NoteSet->saveSoon(this); }
 
 }  // namespace quillora::gui
