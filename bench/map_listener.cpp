@@ -35,6 +35,7 @@ void MapListener::reset() {
   while (XPending(display_) > 0) XNextEvent(display_, &event);
   windows_.clear();
   first_.reset();
+  last_.reset();
 }
 
 bool MapListener::matches(Window window) {
@@ -52,7 +53,7 @@ void MapListener::handlePending() {
     // Taken before the name round trip, so that it is the time the event arrived.
     const auto now = Clock::now();
     if (event.xmap.override_redirect || !matches(event.xmap.window)) continue;
-    windows_.insert(event.xmap.window);
+    if (windows_.insert(event.xmap.window).second) last_ = now;
     if (!first_) first_ = now;
   }
 }

@@ -30,6 +30,7 @@ class MapListener {
   bool waitForMapped(std::size_t count, Clock::time_point deadline);
 
   std::optional<Clock::time_point> firstMapped() const { return first_; }
+  std::optional<Clock::time_point> lastMapped() const { return last_; }
   std::size_t mapped() const { return windows_.size(); }
 
   // Puts the pointer where no note is, so that no window gets focus (and a blinking cursor).
@@ -43,6 +44,7 @@ class MapListener {
   Display* display_ = nullptr;
   std::set<Window> windows_;
   std::optional<Clock::time_point> first_;
+  std::optional<Clock::time_point> last_;
 };
 
 }  // namespace quillora::bench

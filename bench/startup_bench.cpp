@@ -2,8 +2,8 @@
 // for the same job), on the display and session bus it is given (see startup_bench.sh).
 //
 // Per run and program: a fresh HOME holding the case's data file; the time from launch to the
-// first note window's MapNotify; once every note window is mapped and the program has settled,
-// its PSS; then SIGTERM.
+// first and to the last note window's MapNotify; the time until the program has settled (its
+// data file and CPU time no longer change); then its PSS; then SIGTERM and the time to its exit.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -165,8 +166,10 @@ std::map<std::string, long> wakeups(pid_t pid) {
   return counts;
 }
 
-// Settled: the data file and the CPU time both unchanged over five polls 100 ms apart.
-bool waitUntilSettled(pid_t pid, const fs::path& dataFile, Clock::time_point deadline) {
+// Settled: the data file and the CPU time both unchanged over five polls 100 ms apart. Returns
+// the poll that saw the last change, or none when the program was still busy at the deadline.
+std::optional<Clock::time_point> waitUntilSettled(pid_t pid, const fs::path& dataFile,
+                                                  Clock::time_point deadline) {
   const auto snapshot = [&] {
     struct stat info {};
     stat(dataFile.c_str(), &info);
@@ -174,15 +177,17 @@ bool waitUntilSettled(pid_t pid, const fs::path& dataFile, Clock::time_point dea
            std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(cpuTicks(pid));
   };
   std::string last = snapshot();
+  auto changed = Clock::now();
   int quiet = 0;
   while (Clock::now() < deadline) {
     std::this_thread::sleep_for(100ms);
     const std::string now = snapshot();
+    if (now != last) changed = Clock::now();
     quiet = now == last ? quiet + 1 : 0;
     last = now;
-    if (quiet >= 5) return true;
+    if (quiet >= 5) return changed;
   }
-  return false;
+  return std::nullopt;
 }
 
 struct Case {
@@ -193,6 +198,9 @@ struct Case {
 
 struct Sample {
   double startupMs = 0;
+  double allMappedMs = 0;
+  double settledMs = 0;
+  double stopMs = 0;
   double pssKiB = 0;
   double dirtyKiB = 0;
   long idleMainWakeups = -1;
@@ -223,6 +231,24 @@ void writeTextNotes(const fs::path& path, std::size_t count) {
   std::ofstream(path) << nlohmann::json{{"notes", notes}}.dump();
 }
 
+// One note holding about `bytes` of text in lines of words.
+void writeBigNote(const fs::path& path, std::size_t bytes) {
+  static const char* words[] = {"alpha", "beta", "gamma", "delta", "sticky", "note", "text"};
+  std::mt19937 random(13);
+  std::string body;
+  while (body.size() < bytes) {
+    for (int word = 0; word < 12; ++word) {
+      if (word > 0) body += ' ';
+      body += words[random() % 7];
+    }
+    body += '\n';
+  }
+  nlohmann::json note = {{"uuid", randomUuid(random)},
+                         {"body", body},
+                         {"properties", {{"position", {100, 100}}, {"size", {400, 300}}}}};
+  std::ofstream(path) << nlohmann::json{{"notes", {note}}}.dump();
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -247,11 +273,16 @@ class Bench {
     Child child({program}, {{"HOME", home.string()}}, home / "output.log");
     const bool all = listener_.waitForMapped(which.notes, Clock::now() + 120s);
     bool ok = all && listener_.firstMapped().has_value();
+    const auto since = [&](Clock::time_point then) {
+      return std::chrono::duration<double, std::milli>(then - launched).count();
+    };
     if (ok) {
-      sample.startupMs =
-          std::chrono::duration<double, std::milli>(*listener_.firstMapped() - launched).count();
-      if (!waitUntilSettled(child.pid(), home / ".config/quillora", Clock::now() + 20s))
-        std::printf("  note: %s did not settle within 20 s\n", program.c_str());
+      sample.startupMs = since(*listener_.firstMapped());
+      sample.allMappedMs = since(*listener_.lastMapped());
+      const auto settled =
+          waitUntilSettled(child.pid(), home / ".config/quillora", Clock::now() + 120s);
+      if (!settled) std::printf("  note: %s did not settle within 120 s\n", program.c_str());
+      sample.settledMs = since(settled.value_or(Clock::now()));
       const std::string rollup = "/proc/" + std::to_string(child.pid()) + "/smaps_rollup";
       sample.pssKiB = static_cast<double>(procField(rollup, "Pss"));
       sample.dirtyKiB = static_cast<double>(procField(rollup, "Private_Dirty"));
@@ -260,7 +291,9 @@ class Bench {
       std::printf("  %s: %zu of %zu note windows mapped\n", program.c_str(), listener_.mapped(),
                   which.notes);
     }
+    const auto stopping = Clock::now();
     const int status = child.stop();
+    sample.stopMs = std::chrono::duration<double, std::milli>(Clock::now() - stopping).count();
     if (status != 0) {
       std::printf("  %s exited with status %d; its output:\n%s\n", program.c_str(), status,
                   readText(home / "output.log").c_str());
@@ -278,7 +311,7 @@ class Bench {
     listener_.reset();
     Child child({program}, {{"HOME", home.string()}}, home / "output.log");
     if (listener_.waitForMapped(which.notes, Clock::now() + 60s)) {
-      waitUntilSettled(child.pid(), home / ".config/quillora", Clock::now() + 20s);
+      waitUntilSettled(child.pid(), home / ".config/quillora", Clock::now() + 120s);
       // /proc files report no size, so they are read rather than copied.
       std::ofstream(into) << readText("/proc/" + std::to_string(child.pid()) + "/smaps");
     }
@@ -346,11 +379,13 @@ int run(const Options& options, const fs::path& work) {
     std::this_thread::sleep_for(20ms);
   }
 
-  std::vector<Case> cases = {{"1 note", 1, work / "notes-1.json"},
-                             {"20 notes", 20, work / "notes-20.json"},
-                             {"200 notes", 200, work / "notes-200.json"},
-                             {"20 pictures", 20, work / "pictures-20.json"}};
+  std::vector<Case> cases = {
+      {"1 note", 1, work / "notes-1.json"},        {"20 notes", 20, work / "notes-20.json"},
+      {"200 notes", 200, work / "notes-200.json"}, {"20 pictures", 20, work / "pictures-20.json"},
+      {"300 notes", 300, work / "notes-300.json"}, {"1 MB note", 1, work / "big-note.json"}};
   for (std::size_t i = 0; i < 3; ++i) writeTextNotes(cases[i].dataFile, cases[i].notes);
+  writeTextNotes(cases[4].dataFile, cases[4].notes);
+  writeBigNote(cases[5].dataFile, 1 << 20);
   {
     Child maker({options.makePictures, cases[3].dataFile.string(), "20"}, {},
                 work / "pictures.log");
@@ -418,6 +453,26 @@ int run(const Options& options, const fs::path& work) {
                 quilloraMs / floorMs, medianOf(f, pss) / 1024, medianOf(q, pss) / 1024,
                 medianOf(f, dirty) / 1024, medianOf(q, dirty) / 1024, spread(f, startup).c_str(),
                 spread(q, startup).c_str());
+  }
+
+  // What a start costs beyond the first window: every window up, the program quiet again (its
+  // saves and layout done), and the time SIGTERM takes to end it.
+  std::printf("\nmedians, ms from launch (stop: from SIGTERM); ratio = quillora / floor\n");
+  std::printf("%-12s %9s %9s %6s %9s %9s %6s %7s %7s %6s\n", "case", "floor", "quil.", "ratio",
+              "floor", "quil.", "ratio", "floor", "quil.", "ratio");
+  std::printf("%-12s %9s %9s %6s %9s %9s %6s %7s %7s %6s\n", "", "mapped", "mapped", "", "settled",
+              "settled", "", "stop", "stop", "");
+  for (const auto& which : cases) {
+    const std::string f = which.name + "/floor", q = which.name + "/quillora";
+    const auto row = [&](auto field) {
+      const double floorMs = medianOf(f, field), quilloraMs = medianOf(q, field);
+      std::printf(" %9.0f %9.0f %6.2f", floorMs, quilloraMs, quilloraMs / floorMs);
+    };
+    std::printf("%-12s", which.name.c_str());
+    row([](const Sample& s) { return s.allMappedMs; });
+    row([](const Sample& s) { return s.settledMs; });
+    row([](const Sample& s) { return s.stopMs; });
+    std::printf("\n");
   }
 
   std::printf("\ngoals\n");

@@ -36,6 +36,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
 
   // Has every note window copy its state into its note, then saves the set.
   void Save();
+  // Removes the tray icon's files from the temporary directory (the destructor does too).
+  void removeIconFiles();
 
   // Tray indicator and its icon.
   void createIndicator();

@@ -73,5 +73,11 @@ int main(int argc, char** argv) {
   gtk_main();
 
   application->Save();
+  // Everything is saved. The application stays until the process ends rather than taking its
+  // windows down one by one, which with hundreds of notes keeps GTK busy for seconds; only its
+  // files outside the data file are cleaned up.
+  application->removeIconFiles();
+  static const app::IndicatorStickyNotes* const kept = application.release();
+  (void)kept;
   return 0;
 }

@@ -53,7 +53,12 @@ void removeDirectory(const std::string& path) {
 
 IndicatorStickyNotes::~IndicatorStickyNotes() {
   if (Indicator != nullptr) g_object_unref(indicatorOf(Indicator));
+  removeIconFiles();
+}
+
+void IndicatorStickyNotes::removeIconFiles() {
   removeDirectory(iconDirectory_);
+  iconDirectory_.clear();
 }
 
 std::string IndicatorStickyNotes::getIndicatorIconPathForIcon(const std::string&,

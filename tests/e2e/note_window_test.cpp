@@ -1,7 +1,6 @@
 // Note windows driven from outside as a user does: what window managers see, where windows come
 // back, the keyboard accelerators, typing, dragging and the colours on screen.
 #include <signal.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "e2e/quillora_fixture.h"
 #include "e2e/window_geometry.h"
 #include "quillora/backend/json_reader.h"
+#include "support/data_file_writes.h"
 
 namespace quillora::testing {
 namespace {
@@ -31,41 +31,6 @@ std::vector<std::string> pixelsOf(const std::string& window, const std::string& 
   }
   return pixels;
 }
-
-// Counts the replacements of one file in a folder, as the atomic save makes them.
-class DataFileWrites {
- public:
-  DataFileWrites(const std::string& folder, std::string name)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
-    inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO);
-  }
-  DataFileWrites(const DataFileWrites&) = delete;
-  DataFileWrites& operator=(const DataFileWrites&) = delete;
-  ~DataFileWrites() { close(fd_); }
-
-  // The replacements since the last call.
-  int count() {
-    int writes = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
-      for (char* p = buffer; p < buffer + n;) {
-        auto* event = reinterpret_cast<inotify_event*>(p);
-        if (event->len > 0 && std::string(event->name) == name_) ++writes;
-        p += sizeof(inotify_event) + event->len;
-      }
-    }
-    return writes;
-  }
-
-  // Waits until a second goes by without a write (ten seconds at most).
-  bool waitForQuiet() {
-    return waitUntil([&] { return !waitUntil([&] { return count() > 0; }, 1000ms); }, 10000ms);
-  }
-
- private:
-  int fd_;
-  std::string name_;
-};
 
 class NoteWindows : public QuilloraRun {
  protected:

@@ -4,6 +4,7 @@
 
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/x11_class.h"
+#include "support/data_file_writes.h"
 #include "tests/gui/gui_fixture.h"
 
 // Xlib's macros clash with the C++ bindings, so it comes after them.
@@ -180,6 +181,56 @@ TEST_F(NoteWindowTest, ANulCharacterInTheNoteShowsAsAReplacementWithTheTextAroun
     SCOPED_TRACE(set.Notes[i]->UUID);
     EXPECT_EQ(window.BBody->get_text().raw(), shown);
     EXPECT_EQ(saved[i]["body"], shown);
+  }
+}
+
+// Runs the main loop until a second goes by without a write of the data file; the writes seen.
+int writesUntilQuiet(DataFileWrites& writes) {
+  int seen = 0;
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        int fresh = 0;
+        const bool more = pumpUntil(
+            [&] {
+              fresh = writes.count();
+              return fresh > 0;
+            },
+            std::chrono::milliseconds(1000));
+        seen += fresh;
+        return !more;
+      },
+      std::chrono::milliseconds(30000)));
+  return seen;
+}
+
+// Every window placing itself at start, or many windows moved at once, is one write of the whole
+// set a moment after the last move, not a write of every note per window.
+TEST_F(NoteWindowTest, ManyWindowsPlacedOrMovedWriteTheDataFileOnce) {
+  constexpr int kWindows = 30;
+  json notes = json::array();
+  for (int i = 0; i < kWindows; ++i) {
+    notes.push_back({{"uuid", "note" + std::to_string(i)},
+                     {"properties", {{"position", {20 + 20 * i, 40}}, {"size", {200, 150}}}}});
+  }
+  DataFileWrites writes(dir.path(), "quillora");
+  load(json{{"notes", notes}}.dump());
+  EXPECT_LE(writesUntilQuiet(writes), 2);
+
+  for (const auto& note : set.Notes) {
+    const gui::IntPair at = position(*note->GUI);
+    note->GUI->WinMain->move(at[0] + 100, at[1] + 300);
+  }
+  ASSERT_TRUE(pumpUntil([&] {
+    for (int i = 0; i < kWindows; ++i) {
+      if (position(*set.Notes[i]->GUI) != gui::IntPair{120 + 20 * i, 340}) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(writesUntilQuiet(writes), 1);
+  const json saved = backend::parseJson(readFile(set.DataFile)).value()["notes"];
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(kWindows));
+  for (int i = 0; i < kWindows; ++i) {
+    EXPECT_EQ(saved[i]["properties"]["position"], json({120 + 20 * i, 340})) << i;
   }
 }
 

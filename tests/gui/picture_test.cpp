@@ -34,7 +34,7 @@ class PictureTest : public NoteWindowTest {
          R"(,"properties":{"position":[100,100],"size":[350,250]}}]})");
     gui::StickyNote& window = *set.Notes[0]->GUI;
     EXPECT_TRUE(pumpUntil([&] { return window.WinMain->get_width() == 350; }));
-    EXPECT_TRUE(pumpUntil([&] { return !window.saveTimeout.connected(); }));
+    EXPECT_TRUE(pumpUntil([&] { return !set.saveSoonPending(); }));
     return window;
   }
 

@@ -100,12 +100,7 @@ class SettingsTest : public NoteWindowTest {
   // Lets the windows' own first writes happen, then removes the data file: from here on, a file
   // is written only by what the test does.
   void forgetTheFile() {
-    EXPECT_TRUE(pumpUntil([&] {
-      for (const auto& note : set.Notes) {
-        if (note->GUI && note->GUI->saveTimeout.connected()) return false;
-      }
-      return true;
-    }));
+    EXPECT_TRUE(pumpUntil([&] { return !set.saveSoonPending(); }));
     std::remove(set.DataFile.c_str());
   }
 

@@ -232,6 +232,16 @@ TEST_F(NoteSetTest, SaveCreatesAMissingConfigDirectoryPrivately) {
   EXPECT_EQ(readFile(dataPath()), R"({"categories":{},"notes":[],"properties":{}})");
 }
 
+// Moves and resizes ask for a save soon; any save meanwhile has written them already.
+TEST_F(NoteSetTest, ASaveTakesThePendingOneWithIt) {
+  const int windows[2] = {};
+  set_.saveSoon(&windows[0]);
+  set_.saveSoon(&windows[1]);
+  ASSERT_TRUE(set_.saveSoonPending());
+  ASSERT_FALSE(set_.Save());
+  EXPECT_FALSE(set_.saveSoonPending());
+}
+
 // A save is written to the file as it is encoded, not built in memory first: what reaches the
 // file must be exactly Dumps, however many pieces it went out in.
 TEST_F(NoteSetTest, SaveWritesExactlyWhatDumpsGives) {

@@ -20,8 +20,17 @@ namespace quillora::backend {
 
 using nlohmann::json;
 
+namespace {
+
+constexpr unsigned kDebouncedSaveMs = 500;
+
+}  // namespace
+
 NoteSet::NoteSet(std::string dataFile, IndicatorHooks* indicator)
-    : DataFile(std::move(dataFile)), Indicator(indicator), makeWindow(&gui::StickyNote::create) {}
+    : DataFile(std::move(dataFile)),
+      Indicator(indicator),
+      makeWindow(&gui::StickyNote::create),
+      debouncedSave_(kDebouncedSaveMs, [this] { Save(); }) {}
 
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);
@@ -116,6 +125,7 @@ Status NoteSet::Open() {
 
 Status NoteSet::Save() {
   QLOG_DEBUG("Save: called, dumping to JSON");
+  debouncedSave_.cancel();
   if (saveRefusal_) {
     QLOG_DEBUG("Save: refused", {"reason", *saveRefusal_});
     return Error(*saveRefusal_);

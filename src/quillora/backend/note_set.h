@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quillora/backend/daily_backup.h"
+#include "quillora/backend/debounced_save.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note.h"
 #include "quillora/info/error.h"
@@ -51,6 +52,12 @@ class NoteSet {
   std::string expandedDataFile() const;
   Status Open();
   Status Save();
+  // Saves once the windows that ask have been still for a moment (moves and resizes); any
+  // other save takes a pending one with it.
+  void saveSoon(const void* asker) { debouncedSave_.request(asker); }
+  // The asker's window went or was hidden: its request no longer holds.
+  void withdrawSaveSoon(const void* asker) { debouncedSave_.withdraw(asker); }
+  bool saveSoonPending() const { return debouncedSave_.pending(); }
   // From now on Save writes nothing and answers with `reason`: the data file holds something
   // that must not be written over (an unreadable file that could not be kept aside).
   void refuseSaving(std::string reason) { saveRefusal_ = std::move(reason); }
@@ -76,6 +83,7 @@ class NoteSet {
  private:
   std::optional<std::string> saveRefusal_;
   DailyBackup dailyBackup_;
+  DebouncedSave debouncedSave_;
 };
 
 }  // namespace quillora::backend

@@ -76,7 +76,6 @@ class StickyNote : public sigc::trackable {
   Glib::RefPtr<Gtk::CssProvider> CSSProvider;
   bool menuHideConnected = false;
   std::uint32_t WindowID = 0;
-  sigc::connection saveTimeout;  // the pending debounced save, if any
   Glib::RefPtr<Gtk::TextMark> imageMark;
 
   std::string shortId() const;
@@ -200,7 +199,7 @@ class StickyNote : public sigc::trackable {
   bool onFocusOut(GdkEventFocus* event);
   bool onConfigure(GdkEventConfigure* event);
   bool onWindowDelete(GdkEventAny* event);
-  bool onDebouncedSave();
+  // A move or resize is saved shortly after the last one, together with every other window's.
   void scheduleDebouncedSave();
 
   // A move or resize drag was started and its button may still be held. The focus loss that
@@ -211,6 +210,11 @@ class StickyNote : public sigc::trackable {
   bool saveWhenFocusReturns_ = false;
   bool dragInProgress();
   bool onFocusIn(GdkEventFocus* event);
+
+  // The text changed since it was loaded from or copied into the note: only then does a focus
+  // loss save at once, and only then is the text copied out again (for a large note the dear
+  // part of a save).
+  bool textChanged_ = false;
 
   // Removes the note from its set and lets the window go once control is back in the main loop.
   void deleteNoteAndWindow();

@@ -20,7 +20,7 @@ void StickyNote::onAdd() {
 }
 
 void StickyNote::onDelete() {
-  saveTimeout.disconnect();
+  NoteSet->withdrawSaveSoon(this);
   int response = Gtk::RESPONSE_NONE;
   {
     Gtk::MessageDialog dialog(*WinMain, "Are you sure you want to delete this note?", false,
@@ -41,7 +41,7 @@ bool StickyNote::onWindowDelete(GdkEventAny*) {
 }
 
 void StickyNote::deleteNoteAndWindow() {
-  saveTimeout.disconnect();
+  NoteSet->withdrawSaveSoon(this);
   std::unique_ptr<backend::Note> removed = Note->Delete();
   if (WinMain) WinMain->hide();
   if (!removed) return;

@@ -51,7 +51,6 @@ StickyNote::StickyNote(backend::Note& note)
 }
 
 StickyNote::~StickyNote() {
-  saveTimeout.disconnect();
   placementRetry_.disconnect();
   deleteRangeWatch_.disconnect();
   if (TxtNote != nullptr) g_signal_handlers_disconnect_by_data(TxtNote->gobj(), this);
@@ -176,6 +175,7 @@ void StickyNote::buildNote() {
   deleteRangeWatch_ =
       BBody->signal_erase().connect(sigc::mem_fun(*this, &StickyNote::onDeleteRange), false);
   watchPicturesForHistory();
+  BBody->signal_changed().connect(sigc::track_obj([this] { textChanged_ = true; }, *this));
   // Text typed later takes the category font too, not only the text there was.
   // (Text may still arrive after the window is gone: a paste holds the buffer.)
   BBody->signal_insert().connect(

@@ -23,7 +23,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr unsigned kDebouncedSaveMs = 500;
 constexpr IntPair kPlaceholderPosition = {10, 10};
 
 json pairJson(const IntPair& pair) { return json::array({pair[0], pair[1]}); }
@@ -135,8 +134,8 @@ void StickyNote::restoreX11(IntPair position) {
 
 void StickyNote::Hide() {
   if (!isVisible()) return;
-  saveTimeout.disconnect();
   cancelPlacement();
+  NoteSet->withdrawSaveSoon(this);
   WindowID = 0;
   WinMain->hide();
 }
@@ -229,7 +228,12 @@ IntPair StickyNote::fitOnScreen(IntPair position, std::optional<IntPair> size) {
 }
 
 void StickyNote::UpdateNote() {
-  if (BBody) Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
+  if (BBody && textChanged_) {
+    Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
+    textChanged_ = false;
+  } else if (BBody) {
+    Note->Update(Note->Body);  // the text is the note's already: only the time is new
+  }
   updatePictureState();
   if (!WinMain) return;
   if (WinMain->get_visible()) {
@@ -336,11 +340,16 @@ bool StickyNote::dragInProgress() {
 }
 
 bool StickyNote::onFocusOut(GdkEventFocus*) {
+  const bool edited = textChanged_;
   UpdateNote();
   if (dragInProgress()) {
     saveWhenFocusReturns_ = true;
-  } else {
+  } else if (edited) {
     NoteSet->Save();
+  } else {
+    // Focus passing over unedited notes (every window a window manager focuses as it maps at
+    // start) has nothing of its own to write at once: it joins the set's pending save.
+    scheduleDebouncedSave();
   }
   if (NoteSet->Indicator != nullptr) NoteSet->Indicator->RefreshNoteListSubmenu();
   return false;
@@ -348,7 +357,6 @@ bool StickyNote::onFocusOut(GdkEventFocus*) {
 
 bool StickyNote::onConfigure(GdkEventConfigure*) {
   if (!WinMain) return false;
-  saveTimeout.disconnect();
   // The shell may have just mapped a window that waits for its place.
   if (placement_) placeIfFound(false);
   if (window_calls::IsWindowCallsAvailable() && !placement_) {
@@ -373,16 +381,6 @@ bool StickyNote::onFocusIn(GdkEventFocus*) {
   return false;
 }
 
-void StickyNote::scheduleDebouncedSave() {
-  saveTimeout.disconnect();
-  saveTimeout = Glib::signal_timeout().connect(sigc::mem_fun(*this, &StickyNote::onDebouncedSave),
-                                               kDebouncedSaveMs);
-}
-
-bool StickyNote::onDebouncedSave() {
-  saveTimeout = sigc::connection();
-  NoteSet->Save();
-  return false;
-}
+void StickyNote::scheduleDebouncedSave() { NoteSet->saveSoon(this); }
 
 }  // namespace quillora::gui
