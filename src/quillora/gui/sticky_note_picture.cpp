@@ -138,7 +138,12 @@ void StickyNote::adoptPastedBack(const Gtk::TextBuffer::iterator& after,
   NoteSet->Save();
 }
 
-void StickyNote::putBodyInText() { BBody->set_text(backend::showableText(Note->Body)); }
+void StickyNote::putBodyInText() {
+  std::string shown = backend::showableText(Note->Body);
+  // What GTK could not hold was replaced: the shown text is the one the next save keeps.
+  if (shown != Note->Body) textChanged_ = true;
+  BBody->set_text(shown);
+}
 
 void StickyNote::clearImageProperties() {
   QLOG_DEBUG("clearImageProperties: called", {"note", shortId()});
