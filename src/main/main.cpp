@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   // windows down one by one, which with hundreds of notes keeps GTK busy for seconds; only its
   // files outside the data file are cleaned up.
   application->removeIconFiles();
-  static const app::IndicatorStickyNotes* const kept = application.release();
-  (void)kept;
+  // Volatile: the only pointer to it must stay for the leak checker, though nothing reads it.
+  [[maybe_unused]] static app::IndicatorStickyNotes* volatile kept = nullptr;
+  kept = application.release();
   return 0;
 }

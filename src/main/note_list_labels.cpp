@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "quillora/backend/utf8.h"
+
 namespace quillora::app {
 
 std::string getFirstNonBlankChars(const std::string& text, int n) {
@@ -27,7 +29,7 @@ std::string getFirstNonBlankChars(const std::string& text, int n) {
 }
 
 std::string noteListLabel(const std::string& body, bool hidden) {
-  std::string text = getFirstNonBlankChars(body, 15);
+  std::string text = getFirstNonBlankChars(backend::showableText(body), 15);
   if (text.empty()) text = "(empty)";
   return (hidden ? "\xF0\x9F\x95\xB6\xEF\xB8\x8F " : "\xF0\x9F\x97\x92\xEF\xB8\x8F ") + text;
 }

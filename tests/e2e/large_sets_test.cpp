@@ -18,6 +18,10 @@ constexpr auto kTerminateDeadline = 10000ms;
 constexpr auto kTerminateDeadline = 2000ms;
 #endif
 
+constexpr const char* kOnePixelPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg"
+    "==";
+
 class LargeSets : public QuilloraRun {
  protected:
   void writeData(const json& data) {
@@ -43,11 +47,17 @@ TEST_F(LargeSets, HundredsOfNotesStartWithAWriteOrTwoAndEndAtOnce) {
   for (int i = 0; i < kNotes; ++i) {
     char uuid[16];
     std::snprintf(uuid, sizeof uuid, "n%07d", i);
+    json properties = {{"position", {20 + 40 * (i % 25), 20 + 60 * (i / 25)}},
+                       {"size", {200, 120}}};
+    // Half the notes hold a picture: showing one is no edit that writes the file at once.
+    if (i % 2 == 0) {
+      properties.update({{"has_image", true},
+                         {"image", kOnePixelPng},
+                         {"image_format", "png"},
+                         {"image_position", 2}});
+    }
     notes.push_back(
-        {{"uuid", uuid},
-         {"body", "Note " + std::to_string(i)},
-         {"properties",
-          {{"position", {20 + 40 * (i % 25), 20 + 60 * (i / 25)}}, {"size", {200, 120}}}}});
+        {{"uuid", uuid}, {"body", "Note " + std::to_string(i)}, {"properties", properties}});
   }
   writeData({{"notes", notes}});
   auto quillora = start({"-debug"});
@@ -66,7 +76,10 @@ TEST_F(LargeSets, HundredsOfNotesStartWithAWriteOrTwoAndEndAtOnce) {
   EXPECT_EQ(quillora->waitForExit(kTerminateDeadline), 0);
   const json saved = readData()["notes"];
   ASSERT_EQ(saved.size(), static_cast<std::size_t>(kNotes));
-  for (int i = 0; i < kNotes; ++i) EXPECT_EQ(saved[i]["body"], notes[i]["body"]) << i;
+  for (int i = 0; i < kNotes; ++i) {
+    EXPECT_EQ(saved[i]["body"], notes[i]["body"]) << i;
+    EXPECT_EQ(saved[i]["properties"]["has_image"], i % 2 == 0) << i;
+  }
 }
 
 }  // namespace

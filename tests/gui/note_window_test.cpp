@@ -234,6 +234,40 @@ TEST_F(NoteWindowTest, ManyWindowsPlacedOrMovedWriteTheDataFileOnce) {
   }
 }
 
+// The wrapping GTK gives the paragraph holding `offset`.
+GtkWrapMode wrapAt(gui::StickyNote& window, int offset) {
+  GtkTextAttributes* values = gtk_text_view_get_default_attributes(window.TxtNote->gobj());
+  const auto at = window.BBody->get_iter_at_offset(offset);
+  gtk_text_iter_get_attributes(at.gobj(), values);
+  const GtkWrapMode mode = values->wrap_mode;
+  gtk_text_attributes_unref(values);
+  return mode;
+}
+
+// Word wrapping a paragraph with no break for thousands of characters takes Pango time that grows
+// with the square of its length: only such a paragraph wraps by character, and only while it is.
+TEST_F(NoteWindowTest, AParagraphWithAVeryLongWordWrapsByCharacter) {
+  const std::string word(1800, 'x');
+  load(R"({"notes":[{"uuid":"longword","body":"short words\n)" + word + R"(\nmore words"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  EXPECT_EQ(wrapAt(window, 0), GTK_WRAP_WORD_CHAR);
+  EXPECT_EQ(wrapAt(window, 12), GTK_WRAP_CHAR);
+  EXPECT_EQ(wrapAt(window, 12 + 1799), GTK_WRAP_CHAR);
+  EXPECT_EQ(wrapAt(window, 12 + 1801), GTK_WRAP_WORD_CHAR);
+
+  // A space in the middle leaves two runs short enough for word wrapping.
+  auto middle = window.BBody->get_iter_at_offset(12 + 900);
+  window.BBody->insert(middle, " ");
+  EXPECT_EQ(wrapAt(window, 12), GTK_WRAP_WORD_CHAR);
+  // A long paste into the first paragraph makes it one to wrap by character.
+  window.BBody->insert(window.BBody->get_iter_at_offset(5), std::string(1200, 'y'));
+  EXPECT_EQ(wrapAt(window, 0), GTK_WRAP_CHAR);
+  // Taking it out again, the paragraph goes back to word wrapping.
+  window.BBody->erase(window.BBody->get_iter_at_offset(5), window.BBody->get_iter_at_offset(1205));
+  EXPECT_EQ(wrapAt(window, 0), GTK_WRAP_WORD_CHAR);
+  EXPECT_EQ(window.BBody->get_text().raw().substr(0, 11), "short words");
+}
+
 TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
   load(R"({"notes":[{"uuid":"n1","properties":{"locked":true}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;

@@ -35,6 +35,9 @@ TEST(NoteListLabel, MarksHiddenNotesAndEmptyOnes) {
   EXPECT_EQ(noteListLabel("Buy milk", false), "\xF0\x9F\x97\x92\xEF\xB8\x8F Buy milk");
   EXPECT_EQ(noteListLabel("Buy milk", true), "\xF0\x9F\x95\xB6\xEF\xB8\x8F Buy milk");
   EXPECT_EQ(noteListLabel(" \n ", false), "\xF0\x9F\x97\x92\xEF\xB8\x8F (empty)");
+  // A hidden note keeps its stored text, NUL and all; the menu label must not end there.
+  EXPECT_EQ(noteListLabel(std::string("\0milk", 5), true),
+            "\xF0\x9F\x95\xB6\xEF\xB8\x8F \xEF\xBF\xBDmilk");
 }
 
 }  // namespace

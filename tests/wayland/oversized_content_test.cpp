@@ -22,5 +22,21 @@ TEST_F(WaylandProgramTest, AStoredUnbrokenWordWrapsInsideTheNote) {
   EXPECT_EQ(readData()["notes"][0]["properties"]["size"], nlohmann::json::parse("[350,250]"));
 }
 
+// A stored size far past the 1280 x 1024 output: the note, its header bar included, is cut to fit.
+TEST_F(WaylandProgramTest, AStoredSizeBeyondTheScreenIsCutWithItsHeaderBar) {
+  writeData(R"({"notes":[{"uuid":"oversize","body":"big",)"
+            R"("properties":{"position":[800,10],"size":[1e9,1e12]}}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return readData()["notes"][0]["properties"].contains("locked"); }))
+      << quillora->standardError();
+  const nlohmann::json size = readData()["notes"][0]["properties"]["size"];
+  ASSERT_TRUE(size.is_array() && size.size() == 2u) << size;
+  EXPECT_LE(size[0].get<double>(), 1280);
+  // The stored size is the note's own, below a header bar at least 30 pixels high.
+  EXPECT_LE(size[1].get<double>(), 1024 - 30);
+  EXPECT_GT(size[1].get<double>(), 100);
+  terminate(*quillora);
+}
+
 }  // namespace
 }  // namespace quillora::testing

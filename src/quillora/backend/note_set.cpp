@@ -32,6 +32,8 @@ NoteSet::NoteSet(std::string dataFile, IndicatorHooks* indicator)
       makeWindow(&gui::StickyNote::create),
       debouncedSave_(kDebouncedSaveMs, [this] { Save(); }) {}
 
+NoteSet::~NoteSet() { Notes.clear(); }
+
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);
   if (!parsed) return parsed.error();

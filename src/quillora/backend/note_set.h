@@ -28,6 +28,8 @@ class NoteSet {
  public:
   // NewNoteSet: an empty set for that data file; `indicator` may be null.
   NoteSet(std::string dataFile, IndicatorHooks* indicator);
+  // The windows go first: while they do, they may still ask the set for a save.
+  ~NoteSet();
   NoteSet(const NoteSet&) = delete;
   NoteSet& operator=(const NoteSet&) = delete;
 

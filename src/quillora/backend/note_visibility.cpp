@@ -131,8 +131,8 @@ void Note::SetHiddenState(bool hide) {
     SavePosition();
     QLOG_DEBUG("SetHiddenState: after SavePosition" + suffix, {"note", shortId()},
                {"x", GUI->LastKnownPos[0]}, {"y", GUI->LastKnownPos[1]});
-    // Once hidden, the window's text is no longer read at a save.
-    GUI->UpdateNote();
+    // Once hidden, the window's text and state are no longer read at a save.
+    refreshFromWindow();
     storeSnapshotGeometry(*this, true);
     const json& position = Properties["position"];
     if (integerPair(position) || realPair(position)) {

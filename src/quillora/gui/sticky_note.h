@@ -33,6 +33,7 @@ class NoteSet;
 namespace quillora::gui {
 
 class TextHistory;
+class LongRunWrapping;
 
 // The window of one note: a row of buttons, the note's text, a drag area and a resize grip.
 // Deferred work is bound to this object (sigc::trackable), so it does nothing once the window
@@ -247,6 +248,7 @@ class StickyNote : public sigc::trackable {
   bool pasteWaiting_ = false;
   // The text's edit history; BBody is its buffer.
   std::unique_ptr<TextHistory> history_;
+  std::unique_ptr<LongRunWrapping> longRunWrapping_;
   bool onTextKeyPress(GdkEventKey* event);
   // Set when a deletion took the picture: the history is forgotten once the deletion is done.
   bool forgetHistoryAfterErase_ = false;

@@ -16,6 +16,7 @@
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/icon_pictures.h"
+#include "quillora/gui/long_run_wrapping.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
@@ -154,6 +155,7 @@ void StickyNote::buildNote() {
 
   history_ = std::make_unique<TextHistory>(Gtk::TextTagTable::create());
   BBody = history_->buffer();
+  longRunWrapping_ = std::make_unique<LongRunWrapping>(BBody);
   history_->changeWithoutHistory([this] { putBodyInText(); });
   TxtNote->set_buffer(BBody);
   TxtNote->signal_key_press_event().connect(sigc::mem_fun(*this, &StickyNote::onTextKeyPress),
@@ -175,7 +177,6 @@ void StickyNote::buildNote() {
   deleteRangeWatch_ =
       BBody->signal_erase().connect(sigc::mem_fun(*this, &StickyNote::onDeleteRange), false);
   watchPicturesForHistory();
-  BBody->signal_changed().connect(sigc::track_obj([this] { textChanged_ = true; }, *this));
   // Text typed later takes the category font too, not only the text there was.
   // (Text may still arrive after the window is gone: a paste holds the buffer.)
   BBody->signal_insert().connect(
@@ -193,6 +194,9 @@ void StickyNote::buildNote() {
   keepCursorInView();
 
   history_->changeWithoutHistory([this] { restoreImage(); });
+  // Only now: the text and picture shown so far are the note's own, not an edit to save.
+  BBody->signal_changed().connect(sigc::track_obj([this] { textChanged_ = true; }, *this));
+  BBody->place_cursor(BBody->begin());
 
   if (!wayland && !Note->Properties.contains("always_on_top")) {
     Note->Properties["always_on_top"] = false;

@@ -83,6 +83,7 @@ void StickyNote::showBody() {
     const bool watching = !deleteRangeWatch_.blocked();
     deleteRangeWatch_.block();
     putBodyInText();
+    BBody->place_cursor(BBody->begin());
     if (watching) deleteRangeWatch_.unblock();
     restoreImage();
   });
