@@ -118,5 +118,15 @@ TEST(FitWindowWithoutMonitors, KeepsThePlaceAndOnlyLimitsTheSize) {
   EXPECT_EQ(fit.size, (IntPair{5000, kLargestPixels}));
 }
 
+TEST(LeaveRoomForPanels, TakesThePanelRoomFromEverySideButNeverMostOfASmallMonitor) {
+  const ScreenArea large = leaveRoomForPanels({1280, 0, 1280, 1024});
+  EXPECT_EQ((IntPair{large.x, large.y}), (IntPair{1280 + kPanelRoom, kPanelRoom}));
+  EXPECT_EQ((IntPair{large.width, large.height}),
+            (IntPair{1280 - 2 * kPanelRoom, 1024 - 2 * kPanelRoom}));
+  const ScreenArea small = leaveRoomForPanels({0, 0, 100, 40});
+  EXPECT_EQ((IntPair{small.x, small.y}), (IntPair{25, 10}));
+  EXPECT_EQ((IntPair{small.width, small.height}), (IntPair{50, 20}));
+}
+
 }  // namespace
 }  // namespace quillora::gui

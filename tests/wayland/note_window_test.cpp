@@ -328,15 +328,18 @@ TEST_F(WaylandNoteWindowWithExtension, AWindowLargerThanTheScreenIsFittedWithIts
   load(R"({"notes":[{"uuid":"one00000","properties":{"position":[800,10],)"
        R"("size":[1e9,1e12]}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
-  Gdk::Rectangle area;
+  Gdk::Rectangle monitor;
   window.WinMain->get_display()
       ->get_monitor_at_window(window.WinMain->get_window())
-      ->get_workarea(area);
+      ->get_workarea(monitor);
+  // The compositor reports no panels: room is left for them.
+  const gui::ScreenArea area = gui::leaveRoomForPanels(
+      {monitor.get_x(), monitor.get_y(), monitor.get_width(), monitor.get_height()});
   ASSERT_TRUE(pumpUntil([&] { return window.HeaderBar->get_allocated_height() > 1; }));
   const int headerBar = window.HeaderBar->get_allocated_height();
-  EXPECT_EQ(size(window), (gui::IntPair{area.get_width(), area.get_height() - headerBar}));
+  EXPECT_EQ(size(window), (gui::IntPair{area.width, area.height - headerBar}));
   ASSERT_EQ(moves().size(), 1u);
-  EXPECT_EQ(moves()[0], (std::vector<long long>{71, area.get_x(), area.get_y()}));
+  EXPECT_EQ(moves()[0], (std::vector<long long>{71, area.x, area.y}));
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ TEST_F(WaylandProgramTest, AStoredSizeBeyondTheScreenIsCutWithItsHeaderBar) {
   const nlohmann::json size = readData()["notes"][0]["properties"]["size"];
   ASSERT_TRUE(size.is_array() && size.size() == 2u) << size;
   EXPECT_LE(size[0].get<double>(), 1280);
-  // The stored size is the note's own, below a header bar at least 30 pixels high.
-  EXPECT_LE(size[1].get<double>(), 1024 - 30);
+  // The stored size is the note's own, below a header bar at least 30 pixels high, and the whole
+  // window leaves room for the compositor's 32-pixel panel.
+  EXPECT_LE(size[1].get<double>(), 1024 - 32 - 30);
   EXPECT_GT(size[1].get<double>(), 100);
   terminate(*quillora);
 }

@@ -46,6 +46,13 @@ const ScreenArea* areaOf(IntPair point, const std::vector<ScreenArea>& areas) {
 
 }  // namespace
 
+ScreenArea leaveRoomForPanels(const ScreenArea& monitor) {
+  const int across = std::min(kPanelRoom, monitor.width / 4);
+  const int down = std::min(kPanelRoom, monitor.height / 4);
+  return {monitor.x + across, monitor.y + down, monitor.width - 2 * across,
+          monitor.height - 2 * down};
+}
+
 int storedPixels(double value) {
   if (std::isnan(value)) return 0;
   return static_cast<int>(std::clamp(value, -double{kLargestPixels}, double{kLargestPixels}));

@@ -15,6 +15,10 @@ struct ScreenArea {
   int height = 0;
 };
 
+// A monitor's area less kPanelRoom on every side, for panels the window system does not report.
+inline constexpr int kPanelRoom = 32;
+ScreenArea leaveRoomForPanels(const ScreenArea& monitor);
+
 // The largest coordinate or length a stored geometry keeps, the X11 limit for a window.
 inline constexpr int kLargestPixels = 32767;
 

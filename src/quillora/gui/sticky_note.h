@@ -159,6 +159,8 @@ class StickyNote : public sigc::trackable {
   std::vector<ScreenArea> workAreas() const;
   // What the window system shows beyond the size GTK sets and reports: the header bar.
   IntPair frameSize() const;
+  // The least size GTK gives the note (its controls), header bar and shadow left out.
+  IntPair smallestSize() const;
 
   // Placing a window through the extension. The shell lists a new window only once it has
   // mapped it, which may be seconds after it was shown: until it is found (at a configure event

@@ -188,8 +188,14 @@ std::vector<ScreenArea> StickyNote::workAreas() const {
   auto display = WinMain ? WinMain->get_display() : Glib::RefPtr<Gdk::Display>();
   for (int i = 0; display && i < display->get_n_monitors(); ++i) {
     Gdk::Rectangle area;
+    Gdk::Rectangle whole;
     display->get_monitor(i)->get_workarea(area);
-    areas.push_back({area.get_x(), area.get_y(), area.get_width(), area.get_height()});
+    display->get_monitor(i)->get_geometry(whole);
+    ScreenArea usable{area.get_x(), area.get_y(), area.get_width(), area.get_height()};
+    // A Wayland compositor tells no client where its panels are: the work area it gives is the
+    // whole monitor, and a note that filled it would hang under a panel or off the edge.
+    if (IsWayland() && area == whole) usable = leaveRoomForPanels(usable);
+    areas.push_back(usable);
   }
   return areas;
 }
@@ -203,6 +209,22 @@ IntPair StickyNote::frameSize() const {
   return {0, natural};
 }
 
+IntPair StickyNote::smallestSize() const {
+  // The note's own content and a header bar's width; the window's own request would count the
+  // invisible shadow of a Wayland window too.
+  Gtk::Requisition minimum;
+  Gtk::Requisition natural;
+  if (const Gtk::Widget* content = WinMain->get_child()) {
+    content->get_preferred_size(minimum, natural);
+  }
+  if (frameSize() != IntPair{0, 0}) {
+    Gtk::Requisition bar;
+    HeaderBar->get_preferred_size(bar, natural);
+    minimum.width = std::max(minimum.width, bar.width);
+  }
+  return {minimum.width, minimum.height};
+}
+
 IntPair StickyNote::fitOnScreen(IntPair position, std::optional<IntPair> size) {
   if (!WinMain) return position;
   IntPair wanted{};
@@ -211,6 +233,8 @@ IntPair StickyNote::fitOnScreen(IntPair position, std::optional<IntPair> size) {
   } else {
     WinMain->get_size(wanted[0], wanted[1]);
   }
+  const IntPair least = smallestSize();
+  wanted = {std::max(wanted[0], least[0]), std::max(wanted[1], least[1])};
   const WindowFit fit = fitWindow(position, wanted, frameSize(), workAreas());
   if (size || fit.size != wanted) {
     LastKnownSize = fit.size;
