@@ -280,6 +280,37 @@ TEST_F(NoteWindowTest, AParagraphWithAVeryLongWordWrapsByCharacter) {
   EXPECT_EQ(window.BBody->get_text().raw().substr(0, 11), "short words");
 }
 
+// What a window manager sends a window that loses the keyboard.
+void sendFocusOut(gui::StickyNote& window) {
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(window.WinMain->get_window()->gobj()));
+  event->focus_change.in = FALSE;
+  gtk_widget_send_focus_change(GTK_WIDGET(window.WinMain->gobj()), event);
+  gdk_event_free(event);
+}
+
+// A picture shown at start is no edit: leaving the note joins the set's pending save, where an
+// edited note writes the whole file at once.
+TEST_F(NoteWindowTest, LeavingANoteWritesAtOnceOnlyWhenItsTextWasEdited) {
+  load(
+      R"({"notes":[{"uuid":"picture0","body":"ab","properties":{"has_image":true,)"
+      R"("image":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==",)"
+      R"("image_format":"png","image_position":1}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
+  ASSERT_TRUE(window.BBody->get_iter_at_offset(1).get_pixbuf());
+  DataFileWrites writes(dir.path(), "quillora");
+  ASSERT_TRUE(pumpUntil([&] { return !set.saveSoonPending(); }));
+  writes.count();
+
+  sendFocusOut(window);
+  EXPECT_EQ(writes.count(), 0);
+  window.BBody->insert(window.BBody->end(), "c");
+  sendFocusOut(window);
+  EXPECT_EQ(writes.count(), 1);
+  EXPECT_EQ(backend::parseJson(readFile(set.DataFile)).value()["notes"][0]["body"], "abc");
+}
+
 TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
   load(R"({"notes":[{"uuid":"n1","properties":{"locked":true}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
