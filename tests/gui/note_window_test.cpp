@@ -274,6 +274,16 @@ TEST_F(NoteWindowTest, AParagraphWithAVeryLongWordWrapsByCharacter) {
   // A long paste into the first paragraph makes it one to wrap by character.
   window.BBody->insert(window.BBody->get_iter_at_offset(5), std::string(1200, 'y'));
   EXPECT_EQ(wrapAt(window, 0), GTK_WRAP_CHAR);
+  // Copied into a short paragraph with its tags, the run's wrapping stays behind.
+  const int more = 12 + 1802 + 1200;  // "more words", after the space and the paste
+  window.BBody->insert(window.BBody->get_iter_at_offset(more), window.BBody->get_iter_at_offset(0),
+                       window.BBody->get_iter_at_offset(20));
+  EXPECT_EQ(wrapAt(window, more), GTK_WRAP_WORD_CHAR);
+  // A picture put at the paragraph's start keeps it wrapping by character.
+  auto dot = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 4, 4);
+  window.BBody->insert_pixbuf(window.BBody->begin(), dot);
+  EXPECT_EQ(wrapAt(window, 0), GTK_WRAP_CHAR);
+  window.BBody->erase(window.BBody->begin(), window.BBody->get_iter_at_offset(1));
   // Taking it out again, the paragraph goes back to word wrapping.
   window.BBody->erase(window.BBody->get_iter_at_offset(5), window.BBody->get_iter_at_offset(1205));
   EXPECT_EQ(wrapAt(window, 0), GTK_WRAP_WORD_CHAR);
@@ -297,10 +307,9 @@ TEST_F(NoteWindowTest, LeavingANoteWritesAtOnceOnlyWhenItsTextWasEdited) {
       R"("image":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==",)"
       R"("image_format":"png","image_position":1}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
-  ASSERT_TRUE(pumpUntil([&] { return revealed(); }));
   ASSERT_TRUE(window.BBody->get_iter_at_offset(1).get_pixbuf());
   DataFileWrites writes(dir.path(), "quillora");
-  ASSERT_TRUE(pumpUntil([&] { return !set.saveSoonPending(); }));
+  // Nothing runs between the count and the focus change: only the focus change may write.
   writes.count();
 
   sendFocusOut(window);

@@ -2,6 +2,7 @@
 // wraps inside the note, which the compositor can draw, and the program lives on to save.
 #include <csignal>
 
+#include "quillora/gui/screen_fit.h"
 #include "wayland/wayland_program.h"
 
 namespace quillora::testing {
@@ -31,10 +32,10 @@ TEST_F(WaylandProgramTest, AStoredSizeBeyondTheScreenIsCutWithItsHeaderBar) {
       << quillora->standardError();
   const nlohmann::json size = readData()["notes"][0]["properties"]["size"];
   ASSERT_TRUE(size.is_array() && size.size() == 2u) << size;
-  EXPECT_LE(size[0].get<double>(), 1280);
-  // The stored size is the note's own, below a header bar at least 30 pixels high, and the whole
-  // window leaves room for the compositor's 32-pixel panel.
-  EXPECT_LE(size[1].get<double>(), 1024 - 32 - 30);
+  // The compositor reports no panels: room is left for them on every side. The stored size is
+  // the note's own, below a header bar at least 30 pixels high.
+  EXPECT_LE(size[0].get<double>(), 1280 - 2 * gui::kPanelRoom);
+  EXPECT_LE(size[1].get<double>(), 1024 - 2 * gui::kPanelRoom - 30);
   EXPECT_GT(size[1].get<double>(), 100);
   terminate(*quillora);
 }

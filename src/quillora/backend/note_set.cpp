@@ -32,7 +32,14 @@ NoteSet::NoteSet(std::string dataFile, IndicatorHooks* indicator)
       makeWindow(&gui::StickyNote::create),
       debouncedSave_(kDebouncedSaveMs, [this] { Save(); }) {}
 
-NoteSet::~NoteSet() { Notes.clear(); }
+NoteSet::~NoteSet() {
+  // A window going down must neither write the set nor walk notes already gone.
+  refuseSaving("closing");
+  while (!Notes.empty()) {
+    const std::unique_ptr<Note> last = std::move(Notes.back());
+    Notes.pop_back();
+  }
+}
 
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);

@@ -8,7 +8,8 @@
 
 namespace quillora::gui {
 
-// Whether `text` holds more than `limit` characters in a row with no space, tab or line break.
+// Whether `text` holds more than `limit` characters in a row with no place a line may break at
+// (a space, an ideograph, a hyphen, a slash and the like).
 bool holdsLongUnbrokenRun(std::string_view text, std::size_t limit);
 
 // Pango wraps a paragraph by word in time that grows with the square of its longest unbroken run:
@@ -29,7 +30,10 @@ class LongRunWrapping {
  private:
   Glib::RefPtr<Gtk::TextBuffer> buffer_;
   Glib::RefPtr<Gtk::TextTag> tag_;
+  bool refreshing_ = false;
   sigc::connection inserted_;
+  sigc::connection pictureInserted_;
+  sigc::connection copiedTag_;
   sigc::connection erased_;
 };
 

@@ -83,9 +83,9 @@ void StickyNote::showBody() {
     const bool watching = !deleteRangeWatch_.blocked();
     deleteRangeWatch_.block();
     putBodyInText();
-    BBody->place_cursor(BBody->begin());
     if (watching) deleteRangeWatch_.unblock();
     restoreImage();
+    BBody->place_cursor(BBody->begin());
   });
   UpdateFont();
 }
@@ -141,8 +141,9 @@ void StickyNote::adoptPastedBack(const Gtk::TextBuffer::iterator& after,
 
 void StickyNote::putBodyInText() {
   std::string shown = backend::showableText(Note->Body);
-  // What GTK could not hold was replaced: the shown text is the one the next save keeps.
-  if (shown != Note->Body) textChanged_ = true;
+  // What GTK could not hold was replaced: the shown text is the one the next save keeps, with
+  // no edit to write at once.
+  if (shown != Note->Body) Note->Body = shown;
   BBody->set_text(shown);
 }
 
