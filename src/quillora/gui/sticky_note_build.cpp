@@ -288,9 +288,12 @@ void StickyNote::applyKeepAbove(const char* record) {
 }
 
 void StickyNote::scheduleReveal(IntPair position) {
+  // Beside the first drawing and ahead of the text view laying out the rest of a long text in
+  // the background, which at the default idle priority would hold the note unseen until done.
+  constexpr int kRevealPriority = GDK_PRIORITY_REDRAW;
   if (!IsWayland()) {
-    Glib::signal_idle().connect_once(
-        sigc::bind(sigc::mem_fun(*this, &StickyNote::classAttempt), 1));
+    Glib::signal_idle().connect_once(sigc::bind(sigc::mem_fun(*this, &StickyNote::classAttempt), 1),
+                                     kRevealPriority);
     Glib::signal_timeout().connect_once(
         sigc::bind(sigc::mem_fun(*this, &StickyNote::classAttempt), 2), 100);
   }
@@ -298,7 +301,7 @@ void StickyNote::scheduleReveal(IntPair position) {
     startPlacement(position, false);
   } else {
     Glib::signal_idle().connect_once(
-        sigc::bind(sigc::mem_fun(*this, &StickyNote::revealIdle), position));
+        sigc::bind(sigc::mem_fun(*this, &StickyNote::revealIdle), position), kRevealPriority);
   }
 }
 
