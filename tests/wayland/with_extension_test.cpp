@@ -77,6 +77,21 @@ class WaylandExtensionTest : public WaylandProgramTest {
     return std::find(moves.begin(), moves.end(), move) != moves.end();
   }
 
+  // A Move as in `moved`, and after it the program read the window's place back, which settles
+  // its placement: a later change of place is the user's or the shell's.
+  bool placedThere(std::size_t from, const std::vector<long long>& move) const {
+    const auto calls = standIn_->calls();
+    bool movedThere = false;
+    for (std::size_t i = from; i < calls.size(); ++i) {
+      if (calls[i].method == "Move" && calls[i].arguments == move) movedThere = true;
+      if (movedThere && calls[i].method == "Details" && !calls[i].arguments.empty() &&
+          calls[i].arguments[0] == move[0]) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::unique_ptr<WindowCallsStandIn> standIn_;
 };
 
@@ -90,7 +105,7 @@ TEST_F(WaylandExtensionTest, PlacesAreReadFromTheExtensionAndSentBackThroughMove
 
   // Revealed at their stored places, each through its own window's id.
   ASSERT_TRUE(waitUntil([&] {
-    return moved(0, {kFirstWindow, 400, 300}) && moved(0, {kSecondWindow, 700, 120});
+    return placedThere(0, {kFirstWindow, 400, 300}) && placedThere(0, {kSecondWindow, 700, 120});
   })) << standIn_->callCount("Move");
   EXPECT_FALSE(moved(0, {13, 400, 300})) << "a window of another program was moved";
 
@@ -104,8 +119,8 @@ TEST_F(WaylandExtensionTest, PlacesAreReadFromTheExtensionAndSentBackThroughMove
   const std::size_t beforeShow = standIn_->calls().size();
   click(labels::kShowAll);
   ASSERT_TRUE(waitUntil([&] {
-    return moved(beforeShow, {kFirstWindow, 520, 260}) &&
-           moved(beforeShow, {kSecondWindow, 700, 120});
+    return placedThere(beforeShow, {kFirstWindow, 520, 260}) &&
+           placedThere(beforeShow, {kSecondWindow, 700, 120});
   }));
 
   // The shell moves the second note; quitting stores that place.
