@@ -35,6 +35,9 @@ std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& a
   std::unique_ptr<IndicatorStickyNotes> app(new IndicatorStickyNotes(args, dataFile));
   app->openDataFile();
   for (const auto& note : app->NoteSet->Notes) note->Show();
+  // Copies a sync engine left while the program was not running, then whatever comes.
+  app->NoteSet->takeConflictCopies();
+  app->NoteSet->watchDataFile();
   app->createIndicator();
   return app;
 }

@@ -41,6 +41,26 @@ struct DirectoryCloser {
 
 }  // namespace
 
+bool FileIdentity::operator==(const FileIdentity& other) const {
+  return device == other.device && inode == other.inode && size == other.size &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+         changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+}
+
+namespace {
+
+FileIdentity identityFrom(const struct stat& info) {
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return identityFrom(info);
+}
+
 Expected<std::string> readWholeFile(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return systemError("open", path, errno);
@@ -88,7 +108,9 @@ Status writeFileAtomically(const std::string& path, const std::string& content) 
 }
 
 Status writeFileAtomically(const std::string& path,
-                           const std::function<Status(int fd)>& writeContent) {
+                           const std::function<Status(int fd)>& writeContent,
+                           std::optional<FileIdentity>* identity) {
+  if (identity != nullptr) identity->reset();
   auto resolved = resolveSymlinks(path);
   if (!resolved) return resolved.error();
   const std::string& target = resolved.value();
@@ -143,8 +165,17 @@ Status writeFileAtomically(const std::string& path,
     return written;
   }
   if (::fsync(fd.get()) != 0) return fail("fsync", errno);
+  struct stat ours {};
+  const bool measured = ::fstat(fd.get(), &ours) == 0;
   if (fd.close() != 0) return fail("close", errno);
   if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("rename", errno);
+  // The file there now is ours unless another writer renamed over it in between: only the
+  // same inode counts (a rename may change the times, so they are read again).
+  struct stat there {};
+  if (identity != nullptr && measured && ::stat(target.c_str(), &there) == 0 &&
+      there.st_dev == ours.st_dev && there.st_ino == ours.st_ino) {
+    *identity = identityFrom(there);
+  }
 
   // The rename only survives a crash once the directory entry itself is on disk.
   FileDescriptor dirFd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -1,11 +1,28 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "quillora/info/error.h"
 
 namespace quillora::backend {
+
+// What tells one state of a file from another without reading it: a file renamed over it is
+// another inode, a write in place changes its times.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& other) const;
+};
+
+// The identity of the file at `path` (links followed); none when there is no such file.
+std::optional<FileIdentity> identityOf(const std::string& path);
 
 // Reads a whole file. A missing file gives an error of kind NotFound.
 Expected<std::string> readWholeFile(const std::string& path);
@@ -20,8 +37,11 @@ Expected<std::string> readWholeFile(const std::string& path);
 Status writeFileAtomically(const std::string& path, const std::string& content);
 // The same, with the content written by `writeContent` into the descriptor of the temporary
 // file; an error from it leaves the old file as it was.
+// `identity`, when given, receives the identity of the file written, or none when another
+// writer replaced it at once.
 Status writeFileAtomically(const std::string& path,
-                           const std::function<Status(int fd)>& writeContent);
+                           const std::function<Status(int fd)>& writeContent,
+                           std::optional<FileIdentity>* identity = nullptr);
 
 // Removes the temporary files that an interrupted write of `path` left beside it (a crash or a
 // power loss between creating one and renaming it). Only names of exactly that pattern go.

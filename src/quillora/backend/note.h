@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quillora/backend/three_way_merge.h"
 #include "quillora/backend/wall_clock.h"
 
 namespace quillora::gui {
@@ -55,6 +56,16 @@ class Note {
     visit("uuid", UUID);
   }
 
+  // For a merge: what the window holds that the note does not yet (edited text, geometry),
+  // without counting an unedited note as modified.
+  void refreshForMerge();
+  // The note becomes the stored note object `object` (its uuid stays), and its window shows it.
+  void takeStored(nlohmann::json&& object);
+  // Members a merge changed; the window follows.
+  void adjustStored(const MergePlan::Adjust& adjust);
+  // The window takes the category's look again.
+  void showStoredLook();
+
   // Category property with the note's own category (see NoteSet::GetCategoryProperty).
   std::optional<nlohmann::json> CatProp(const std::string& key) const;
 
@@ -72,6 +83,9 @@ class Note {
   bool hasShownWindow() const;
 
  private:
+  // The window follows the stored state that changed.
+  void showStoredState(bool text, bool look, bool placement);
+
   NoteSet* set_;
 };
 

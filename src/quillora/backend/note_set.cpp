@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "quillora/backend/data_file.h"
+#include "quillora/backend/data_file_watch.h"
 #include "quillora/backend/file_descriptor.h"
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/json_writer.h"
@@ -35,6 +36,7 @@ NoteSet::NoteSet(std::string dataFile, IndicatorHooks* indicator)
 NoteSet::~NoteSet() {
   // A window going down must neither write the set nor walk notes already gone.
   refuseSaving("closing");
+  watch_.reset();
   while (!Notes.empty()) {
     const std::unique_ptr<Note> last = std::move(Notes.back());
     Notes.pop_back();
@@ -44,8 +46,12 @@ NoteSet::~NoteSet() {
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);
   if (!parsed) return parsed.error();
-  json& document = parsed.value();
+  outside_.remember(documentVersion(parsed.value()), std::nullopt);
+  loadDocument(parsed.value());
+  return std::nullopt;
+}
 
+void NoteSet::loadDocument(json& document) {
   if (auto properties = document.find("properties");
       properties != document.end() && properties->is_object()) {
     Properties = std::move(*properties);
@@ -65,7 +71,6 @@ Status NoteSet::Loads(std::string_view text) {
     }
     Notes = std::move(loaded);
   }
-  return std::nullopt;
 }
 
 Status NoteSet::writeDocument(JsonOutput& out) {
@@ -127,9 +132,14 @@ std::string NoteSet::expandedDataFile() const {
 }
 
 Status NoteSet::Open() {
-  auto content = readWholeFile(expandedDataFile());
+  const std::string path = expandedDataFile();
+  // Measured before the read: a file replaced meanwhile is read again at the next check.
+  const auto identity = identityOf(path);
+  auto content = readWholeFile(path);
   if (!content) return content.error();
-  return Loads(content.value());
+  if (auto error = Loads(content.value())) return error;
+  outside_.remember(outside_.base().document(), identity);
+  return std::nullopt;
 }
 
 Status NoteSet::Save() {
@@ -140,6 +150,9 @@ Status NoteSet::Save() {
     return Error(*saveRefusal_);
   }
   const std::string path = expandedDataFile();
+  // Nothing others wrote is ever written over unmerged.
+  mergeOutside(true);
+  if (auto error = keepUnreadableBeforeSave(path)) return error;
   dailyBackup_.beforeSave(path);
   const auto writeNotes = [this, &path](int fd) -> Status {
     FileDescriptorOutput out(fd);
@@ -150,12 +163,14 @@ Status NoteSet::Save() {
     if (const int error = out.finish()) return systemError("write", path, error);
     return std::nullopt;
   };
-  if (auto error = writeFileAtomically(path, writeNotes)) {
+  std::optional<FileIdentity> written;
+  if (auto error = writeFileAtomically(path, writeNotes, &written)) {
     QLOG_DEBUG("Save: error writing file", {"error", error->message()});
     // Notes that cannot be written are at stake, so this is said even without debug logging.
     std::fprintf(stderr, "quillora: could not save the notes: %s\n", error->message().c_str());
     return error;
   }
+  outside_.remember(storedVersion(), written);
   QLOG_DEBUG("Save: file written successfully", {"path", path});
   return std::nullopt;
 }

@@ -13,6 +13,7 @@
 #include "quillora/backend/debounced_save.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note.h"
+#include "quillora/backend/outside_changes.h"
 #include "quillora/info/error.h"
 
 namespace quillora::gui {
@@ -22,6 +23,7 @@ class IconPictures;
 namespace quillora::backend {
 
 class JsonOutput;
+class DataFileWatch;
 
 // The whole store: the notes, the set's properties and the categories, kept in one data file.
 class NoteSet {
@@ -64,6 +66,21 @@ class NoteSet {
   // that must not be written over (an unreadable file that could not be kept aside).
   void refuseSaving(std::string reason) { saveRefusal_ = std::move(reason); }
 
+  // Changes made outside the program. Merges what others changed in the data file since the
+  // program last read or wrote it, then saves at once when the result is not what the file
+  // holds. Runs when the file changes, and before every save.
+  void takeOutsideChanges();
+  // Merges a sync engine's copy of the data file (adding and changing notes, never deleting
+  // one), then moves it into the backups folder. False when it cannot be read yet.
+  bool takeConflictCopy(const std::string& path);
+  // Every conflict copy now beside the data file.
+  void takeConflictCopies();
+  // From now on, changes to the data file and conflict copies appearing beside it are taken
+  // as they come.
+  void watchDataFile();
+  // The file that really holds the notes: the data file with its links followed.
+  std::string realDataFile() const;
+
   void LoadFresh();
   void initializeDefaultCategories();
   Status Merge(std::string_view text);
@@ -83,6 +100,23 @@ class NoteSet {
   std::unique_ptr<Note> remove(const Note& note);
 
  private:
+  // Merges the data file's outside changes into the set; true when the result must be written.
+  bool mergeOutside(bool beforeSave);
+  // Keeps an unreadable data file left by others aside before a save replaces it.
+  Status keepUnreadableBeforeSave(const std::string& path);
+  // The set as the merge sees it: windows' unsaved text and geometry copied into their notes.
+  HereDocument hereDocument();
+  // The notes, categories and properties as they stand in memory.
+  DocumentVersion storedVersion() const;
+  void applyMerge(MergePlan& plan);
+  void loadDocument(nlohmann::json& document);
+
+  OutsideChanges outside_;
+  std::unique_ptr<DataFileWatch> watch_;
+  // An unreadable outside file is told about once, until the next good one; the problem
+  // stays while it is there.
+  bool unreadableSaid_ = false;
+  std::optional<std::string> unreadableOutside_;
   std::optional<std::string> saveRefusal_;
   DailyBackup dailyBackup_;
   DebouncedSave debouncedSave_;

@@ -105,6 +105,8 @@ class StickyNote : public sigc::trackable {
 
   // Puts the note's body (and its picture) into the text again, replacing what it shows.
   void showBody();
+  // The text holds edits not yet copied into the note.
+  bool hasUnsavedEdits() const { return textChanged_; }
 
   // Pictures.
   void restoreImage();

@@ -87,6 +87,8 @@ void StickyNote::showBody() {
     restoreImage();
     BBody->place_cursor(BBody->begin());
   });
+  // What the text shows is the note's own again.
+  textChanged_ = false;
   UpdateFont();
 }
 

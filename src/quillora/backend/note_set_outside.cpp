@@ -1,0 +1,205 @@
+// The note set's side of changes made to its data file outside the program.
+#include <glibmm/main.h>
+
+#include <cstdio>
+#include <unordered_map>
+
+#include "quillora/backend/conflict_copies.h"
+#include "quillora/backend/daily_backup.h"
+#include "quillora/backend/data_file_watch.h"
+#include "quillora/backend/json_reader.h"
+#include "quillora/backend/link_resolution.h"
+#include "quillora/backend/note_set.h"
+#include "quillora/backend/unreadable_file.h"
+#include "quillora/gui/sticky_note.h"
+#include "quillora/info/logger.h"
+
+namespace quillora::backend {
+
+using nlohmann::json;
+
+std::string NoteSet::realDataFile() const {
+  const std::string path = expandedDataFile();
+  auto resolved = resolveSymlinks(path);
+  return resolved ? resolved.value() : path;
+}
+
+void NoteSet::watchDataFile() {
+  watch_ = std::make_unique<DataFileWatch>(realDataFile(), [this] {
+    takeOutsideChanges();
+    takeConflictCopies();
+  });
+}
+
+void NoteSet::takeOutsideChanges() {
+  if (saveRefusal_) return;
+  if (mergeOutside(false)) Save();
+}
+
+bool NoteSet::mergeOutside(bool beforeSave) {
+  const std::string path = realDataFile();
+  OutsideChanges::Check check = outside_.check(path);
+  switch (check.outcome) {
+    case OutsideChanges::Outcome::Unchanged:
+      unreadableOutside_.reset();
+      return false;
+    case OutsideChanges::Outcome::Unreadable:
+      unreadableOutside_ = check.problem;
+      if (!unreadableSaid_) {
+        unreadableSaid_ = true;
+        std::fprintf(stderr,
+                     "quillora: the data file %s was changed outside Quillora and cannot be read "
+                     "(%s); the notes are kept, and it is read again when it changes\n",
+                     path.c_str(), check.problem.c_str());
+      }
+      return false;
+    case OutsideChanges::Outcome::Changed:
+      break;
+  }
+  unreadableSaid_ = false;
+  unreadableOutside_.reset();
+  QLOG_DEBUG("takeOutsideChanges: merging the data file changed outside", {"path", path},
+             {"before_save", beforeSave});
+  DocumentVersion outsideVersion = documentVersion(check.document);
+  const HereDocument here = hereDocument();
+  MergePlan plan =
+      mergeThreeWays(outside_.base(), std::move(check.document), here, OutsideKind::DataFile);
+  applyMerge(plan);
+  outside_.remember(std::move(outsideVersion), check.identity);
+  return plan.differsFromOutside;
+}
+
+Status NoteSet::keepUnreadableBeforeSave(const std::string& path) {
+  if (!unreadableOutside_) return std::nullopt;
+  auto kept = keepUnreadableFile(path);
+  if (!kept) return kept.error();
+  std::fprintf(stderr, "quillora: the unreadable data file is kept as %s\n", kept.value().c_str());
+  unreadableOutside_.reset();
+  unreadableSaid_ = false;
+  return std::nullopt;
+}
+
+void NoteSet::takeConflictCopies() {
+  for (const std::string& copy : conflictCopiesOf(realDataFile())) takeConflictCopy(copy);
+}
+
+bool NoteSet::takeConflictCopy(const std::string& path) {
+  auto content = readWholeFile(path);
+  if (!content) return false;
+  auto parsed = parseJsonObject(content.value());
+  // Half there, or not a data file: left alone until it changes.
+  if (!parsed) return false;
+  // What the data file itself holds comes first, so that the copy meets the newest notes.
+  takeOutsideChanges();
+  const HereDocument here = hereDocument();
+  MergePlan plan =
+      mergeThreeWays(outside_.base(), std::move(parsed.value()), here, OutsideKind::ConflictCopy);
+  applyMerge(plan);
+  if (plan.changesHere) Save();
+  auto moved = moveIntoFolder(path, DailyBackup::folderFor(realDataFile()));
+  if (!moved) {
+    std::fprintf(stderr, "quillora: merged the conflict copy %s but could not move it: %s\n",
+                 path.c_str(), moved.error().message().c_str());
+    return true;
+  }
+  QLOG_DEBUG("takeConflictCopy: merged and moved", {"path", path}, {"to", moved.value()});
+  return true;
+}
+
+HereDocument NoteSet::hereDocument() {
+  HereDocument here;
+  for (const auto& note : Notes) {
+    if (note->GUI && note->GUI->hasUnsavedEdits()) here.unsavedEdits.insert(note->UUID);
+    note->refreshForMerge();
+  }
+  here.document = storedVersion();
+  return here;
+}
+
+DocumentVersion NoteSet::storedVersion() const {
+  DocumentVersion version;
+  version.notes.reserve(Notes.size());
+  for (const auto& note : Notes) {
+    version.notes.push_back(noteVersion(note->UUID, note->Body, note->Category, note->Properties,
+                                        note->LastModified.format()));
+  }
+  version.categories = Categories;
+  version.properties = Properties;
+  return version;
+}
+
+namespace {
+
+void insertAfter(std::vector<std::unique_ptr<Note>>& notes, const Note* after,
+                 std::unique_ptr<Note> note) {
+  auto at = notes.end();
+  for (auto it = notes.begin(); it != notes.end() && after != nullptr; ++it) {
+    if (it->get() == after) {
+      at = it + 1;
+      break;
+    }
+  }
+  notes.insert(at, std::move(note));
+}
+
+}  // namespace
+
+void NoteSet::applyMerge(MergePlan& plan) {
+  if (!plan.changesHere) return;
+  std::unordered_map<std::string, Note*> index;
+  for (const auto& note : Notes) index.emplace(note->UUID, note.get());
+  const auto find = [&index](const std::string& uuid) -> Note* {
+    const auto it = index.find(uuid);
+    return it == index.end() ? nullptr : it->second;
+  };
+  std::vector<Note*> added;
+
+  for (const auto& keep : plan.keepHereAs) {
+    Note* original = find(keep.uuid);
+    if (original == nullptr) continue;
+    json properties = original->Properties;
+    putPlacement(properties, keep.placement);
+    json object = {{"uuid", keep.newUuid},
+                   {"body", original->Body},
+                   {"cat", original->Category},
+                   {"last_modified", original->LastModified.format()},
+                   {"properties", std::move(properties)}};
+    auto copy = NewNote(std::move(object), *this, "");
+    added.push_back(copy.get());
+    insertAfter(Notes, original, std::move(copy));
+  }
+  for (auto& take : plan.takes) {
+    if (Note* note = find(take.uuid)) note->takeStored(std::move(take.note));
+  }
+  for (const auto& adjust : plan.adjusts) {
+    if (Note* note = find(adjust.uuid)) note->adjustStored(adjust);
+  }
+  for (auto& addition : plan.adds) {
+    auto note = NewNote(std::move(addition.note), *this, "");
+    added.push_back(note.get());
+    insertAfter(Notes, find(addition.after), std::move(note));
+  }
+  for (const auto& uuid : plan.removes) {
+    Note* note = find(uuid);
+    if (note == nullptr) continue;
+    std::unique_ptr<Note> removed = remove(*note);
+    if (!removed || !removed->GUI) continue;
+    withdrawSaveSoon(removed->GUI.get());
+    removed->GUI->Hide();
+    // Its window may be running the handler that asked for this save: it goes once the main
+    // loop has control again.
+    std::shared_ptr<Note> last(std::move(removed));
+    Glib::signal_idle().connect_once([last]() mutable { last.reset(); });
+  }
+
+  const bool looksChanged = Categories != plan.categories;
+  Categories = std::move(plan.categories);
+  Properties = std::move(plan.properties);
+  if (looksChanged) {
+    for (const auto& note : Notes) note->showStoredLook();
+  }
+  for (Note* note : added) note->Show();
+  if (Indicator != nullptr) Indicator->RefreshNoteListSubmenu();
+}
+
+}  // namespace quillora::backend

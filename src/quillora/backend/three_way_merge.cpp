@@ -1,0 +1,510 @@
+#include "quillora/backend/three_way_merge.h"
+
+#include <glib.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "quillora/backend/json_writer.h"
+#include "quillora/backend/property_shapes.h"
+#include "quillora/backend/wall_clock.h"
+
+namespace quillora::backend {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr std::array<const char*, 5> kPlacementKeys = {"always_on_top", "hidden", "locked",
+                                                       "position", "size"};
+constexpr std::array<const char*, 2> kPairKeys = {"position", "size"};
+constexpr std::array<const char*, 3> kFlagKeys = {"always_on_top", "hidden", "locked"};
+// How far a note made by a conflict stands from the note it was split from.
+constexpr int kConflictOffset = 30;
+
+std::uint64_t mixWord(std::uint64_t word) {
+  word *= 0xff51afd7ed558ccdULL;
+  return word ^ (word >> 33);
+}
+
+std::string hex(std::uint64_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i, value >>= 4)
+    text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
+// A pair of whole numbers as the program stores one, from either shape a file may hold.
+json storedPair(const json& value) {
+  if (!value.is_array() || value.size() != 2) return nullptr;
+  json pair = json::array();
+  for (const auto& element : value) {
+    if (element.is_number_integer()) {
+      pair.push_back(element.get<std::int64_t>());
+    } else if (element.is_number_float()) {
+      const double number = element.get<double>();
+      if (!std::isfinite(number) || std::abs(number) > std::numeric_limits<int>::max()) {
+        return nullptr;
+      }
+      pair.push_back(static_cast<std::int64_t>(number));
+    } else {
+      return nullptr;
+    }
+  }
+  return pair;
+}
+
+json placementOf(const json& properties) {
+  json placement = json::object();
+  for (const char* key : kFlagKeys) placement[key] = isTrue(properties, key);
+  for (const char* key : kPairKeys) {
+    const auto it = properties.find(key);
+    if (it == properties.end()) continue;
+    json pair = storedPair(*it);
+    if (!pair.is_null()) placement[key] = std::move(pair);
+  }
+  return placement;
+}
+
+std::uint64_t textDigest(const std::string& body, const json& properties) {
+  std::uint64_t digest = digestOf(body, 1);
+  if (!isTrue(properties, "has_image")) return digest;
+  if (const std::string* image = textMember(properties, "image")) digest = digestOf(*image, digest);
+  if (auto it = properties.find("image_position"); it != properties.end() && it->is_number()) {
+    digest = digestOf(std::to_string(it->get<std::int64_t>()), digest ^ 2);
+  }
+  return digest;
+}
+
+const json* member(const json& object, const std::string& key) {
+  if (!object.is_object()) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &*it;
+}
+
+// Equal as the data file writes them (1 and 1.0 alike); absent equals only absent.
+bool sameValue(const json* a, const json* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  auto encodedA = encodeJson(*a);
+  auto encodedB = encodeJson(*b);
+  if (!encodedA || !encodedB) return *a == *b;
+  return encodedA.value() == encodedB.value();
+}
+
+bool sameVersion(const NoteVersion& a, const NoteVersion& b) {
+  return a.uuid == b.uuid && a.text == b.text && a.category == b.category &&
+         a.placement == b.placement && a.lastModified == b.lastModified;
+}
+
+std::string heldKey(const NoteVersion& version) { return version.uuid + ":" + hex(version.text); }
+
+json offsetPlacement(json placement) {
+  if (auto it = placement.find("position"); it != placement.end()) {
+    *it = json::array({(*it)[0].get<std::int64_t>() + kConflictOffset,
+                       (*it)[1].get<std::int64_t>() + kConflictOffset});
+  }
+  return placement;
+}
+
+void putNotePlacement(json& note, const json& placement) {
+  json& properties = note["properties"];
+  if (!properties.is_object()) properties = json::object();
+  putPlacement(properties, placement);
+}
+
+class Merger {
+ public:
+  Merger(const MergeBase& base, const HereDocument& here, OutsideKind kind)
+      : base_(base), here_(here), copy_(kind == OutsideKind::ConflictCopy) {
+    for (const auto& version : here.document.notes) {
+      hereIndex_.emplace(version.uuid, &version);
+      known_.insert(version.uuid);
+    }
+  }
+
+  MergePlan run(json outside) {
+    json notes = json::array();
+    if (auto it = outside.find("notes"); it != outside.end() && it->is_array()) {
+      notes = std::move(*it);
+    }
+    for (const auto& object : notes) {
+      if (const std::string* uuid = textMember(object, "uuid")) known_.insert(*uuid);
+    }
+    std::unordered_set<std::string> outsideSeen;
+    std::string lastInResult;
+    for (json& object : notes) {
+      if (!object.is_object()) continue;
+      const NoteVersion outsideVersion = noteVersion(object);
+      if (outsideVersion.uuid.empty() || !outsideSeen.insert(outsideVersion.uuid).second) {
+        addUnlessHeld(std::move(object), outsideVersion, lastInResult);
+        continue;
+      }
+      const auto found = hereIndex_.find(outsideVersion.uuid);
+      if (found == hereIndex_.end()) {
+        mergeAbsentHere(std::move(object), outsideVersion, lastInResult);
+      } else {
+        mergeBoth(std::move(object), outsideVersion, *found->second);
+        lastInResult = outsideVersion.uuid;
+      }
+    }
+    for (const auto& version : here_.document.notes) {
+      if (outsideSeen.count(version.uuid) == 0) mergeAbsentOutside(version);
+    }
+    mergeSetMembers(outside);
+    if (copy_) plan_.differsFromOutside = plan_.changesHere;
+    return std::move(plan_);
+  }
+
+ private:
+  bool unsaved(const std::string& uuid) const { return here_.unsavedEdits.count(uuid) != 0; }
+
+  void add(json object, const std::string& after) {
+    plan_.adds.push_back({std::move(object), after});
+    plan_.changesHere = true;
+  }
+
+  // A note without a uuid, or a second one of the same uuid: kept as a note of its own.
+  void addUnlessHeld(json object, const NoteVersion& version, const std::string& after) {
+    plan_.differsFromOutside = true;
+    if (version.uuid.empty()) {
+      add(std::move(object), after);
+      return;
+    }
+    const std::string uuid = conflictUuid(version.uuid, version.text);
+    if (!known_.insert(uuid).second) return;
+    if (auto first = hereIndex_.find(version.uuid);
+        first != hereIndex_.end() && first->second->text == version.text) {
+      return;
+    }
+    object["uuid"] = uuid;
+    add(std::move(object), after);
+  }
+
+  void mergeAbsentHere(json object, const NoteVersion& outside, std::string& lastInResult) {
+    const NoteVersion* base = base_.find(outside.uuid);
+    bool wanted = false;
+    if (copy_) {
+      wanted = !base_.held(outside);
+    } else if (base == nullptr) {
+      wanted = true;  // added outside
+    } else {
+      // Deleted here: an edit outside beats the deletion.
+      wanted = outside.text != base->text || outside.category != base->category;
+    }
+    if (!wanted) {
+      plan_.differsFromOutside = true;
+      return;
+    }
+    add(std::move(object), lastInResult);
+    lastInResult = outside.uuid;
+  }
+
+  void mergeAbsentOutside(const NoteVersion& here) {
+    const NoteVersion* base = base_.find(here.uuid);
+    const bool changedHere = base == nullptr || unsaved(here.uuid) || here.text != base->text ||
+                             here.category != base->category;
+    if (copy_ || changedHere) {
+      plan_.differsFromOutside = true;
+      return;
+    }
+    plan_.removes.push_back(here.uuid);
+    plan_.changesHere = true;
+  }
+
+  void mergeBoth(json object, const NoteVersion& outside, const NoteVersion& here) {
+    const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
+    const bool outsideLater = outside.lastModified > here.lastModified;
+    const bool textChangedOutside =
+        copy_ ? !base_.held(outside) : base == nullptr || outside.text != base->text;
+    const bool textChangedHere =
+        copy_ || base == nullptr || unsaved(here.uuid) || here.text != base->text;
+    if (outside.text != here.text && textChangedOutside && textChangedHere) {
+      split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
+      return;
+    }
+    const bool textFromOutside = outside.text != here.text && !textChangedHere;
+    const std::string category = mergedCategory(base, outside, here, outsideLater);
+    const json placement =
+        copy_ ? here.placement : mergedPlacement(base, outside, here, outsideLater);
+    const std::string time = std::max(outside.lastModified, here.lastModified);
+
+    if (outside.text != here.text && !textFromOutside) plan_.differsFromOutside = true;
+    if (category != outside.category || placement != outside.placement ||
+        time != outside.lastModified) {
+      plan_.differsFromOutside = true;
+    }
+    if (textFromOutside) {
+      object["cat"] = category;
+      object["last_modified"] = time;
+      putNotePlacement(object, placement);
+      plan_.takes.push_back({here.uuid, std::move(object)});
+      plan_.changesHere = true;
+      return;
+    }
+    MergePlan::Adjust adjust{here.uuid, std::nullopt, std::nullopt, json::object()};
+    if (category != here.category) adjust.category = category;
+    if (time != here.lastModified) adjust.lastModified = time;
+    for (const char* key : kPlacementKeys) {
+      const json* merged = member(placement, key);
+      if (!sameValue(merged, member(here.placement, key))) {
+        adjust.placement[key] = merged != nullptr ? *merged : json();
+      }
+    }
+    if (adjust.category || adjust.lastModified || !adjust.placement.empty()) {
+      plan_.adjusts.push_back(std::move(adjust));
+      plan_.changesHere = true;
+    }
+  }
+
+  // Both sides wrote a different text: both stay. The later keeps the note; a window with
+  // edits not yet saved always keeps its own, so nothing is replaced under the cursor.
+  void split(json object, const NoteVersion& outside, const NoteVersion& here, bool outsideKeeps) {
+    plan_.differsFromOutside = true;
+    if (outsideKeeps) {
+      const std::string newUuid = conflictUuid(here.uuid, here.text);
+      if (known_.insert(newUuid).second) {
+        plan_.keepHereAs.push_back({here.uuid, newUuid, offsetPlacement(here.placement)});
+      }
+      plan_.takes.push_back({here.uuid, std::move(object)});
+      plan_.changesHere = true;
+      return;
+    }
+    const std::string newUuid = conflictUuid(outside.uuid, outside.text);
+    if (!known_.insert(newUuid).second) return;
+    object["uuid"] = newUuid;
+    putNotePlacement(object, offsetPlacement(outside.placement));
+    add(std::move(object), here.uuid);
+  }
+
+  std::string mergedCategory(const NoteVersion* base, const NoteVersion& outside,
+                             const NoteVersion& here, bool outsideLater) const {
+    if (outside.category == here.category) return here.category;
+    if (copy_) return here.category;
+    if (base != nullptr && outside.category == base->category) return here.category;
+    if (base != nullptr && here.category == base->category) return outside.category;
+    return outsideLater ? outside.category : here.category;
+  }
+
+  static json mergedPlacement(const NoteVersion* base, const NoteVersion& outside,
+                              const NoteVersion& here, bool outsideLater) {
+    json placement = json::object();
+    for (const char* key : kPlacementKeys) {
+      const json* o = member(outside.placement, key);
+      const json* h = member(here.placement, key);
+      const json* b = base != nullptr ? member(base->placement, key) : nullptr;
+      const json* chosen = h;
+      if (!sameValue(o, h)) {
+        if (base != nullptr && sameValue(o, b)) {
+          chosen = h;
+        } else if (base != nullptr && sameValue(h, b)) {
+          chosen = o;
+        } else {
+          chosen = outsideLater ? o : h;
+        }
+      }
+      if (chosen != nullptr) placement[key] = *chosen;
+    }
+    return placement;
+  }
+
+  void mergeSetMembers(const json& outside) {
+    const DocumentVersion outsideSet = documentVersion(outside);
+    const DocumentVersion& hereSet = here_.document;
+    const DocumentVersion& baseSet = base_.document();
+    plan_.categories = mergeMembers(copy_ ? nullptr : &baseSet.categories, outsideSet.categories,
+                                    hereSet.categories, true);
+    plan_.properties = mergeMembers(copy_ ? nullptr : &baseSet.properties, outsideSet.properties,
+                                    hereSet.properties, false);
+    if (!sameValue(&plan_.categories, &hereSet.categories) ||
+        !sameValue(&plan_.properties, &hereSet.properties)) {
+      plan_.changesHere = true;
+    }
+    if (!sameValue(&plan_.categories, &outsideSet.categories) ||
+        !sameValue(&plan_.properties, &outsideSet.properties)) {
+      plan_.differsFromOutside = true;
+    }
+  }
+
+  const MergeBase& base_;
+  const HereDocument& here_;
+  const bool copy_;
+  std::unordered_map<std::string, const NoteVersion*> hereIndex_;
+  // Every uuid on either side, and every one this merge gives out.
+  std::unordered_set<std::string> known_;
+  MergePlan plan_;
+};
+
+}  // namespace
+
+std::uint64_t digestOf(std::string_view bytes, std::uint64_t seed) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t digest = seed ^ (bytes.size() * kMultiplier);
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    digest = (digest ^ mixWord(word)) * kMultiplier;
+    digest ^= digest >> 29;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; at + i < bytes.size(); ++i) {
+    tail |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+  }
+  digest = (digest ^ mixWord(tail)) * kMultiplier;
+  return mixWord(digest ^ (digest >> 31));
+}
+
+bool isPlacementKey(const std::string& key) {
+  for (const char* placementKey : kPlacementKeys) {
+    if (key == placementKey) return true;
+  }
+  return false;
+}
+
+NoteVersion noteVersion(const std::string& uuid, const std::string& body,
+                        const std::string& category, const json& properties,
+                        const std::string& lastModified) {
+  return NoteVersion{uuid, textDigest(body, properties), category, placementOf(properties),
+                     lastModified};
+}
+
+NoteVersion noteVersion(const json& note) {
+  static const json kNoProperties = json::object();
+  const std::string* uuid = textMember(note, "uuid");
+  const std::string* body = textMember(note, "body");
+  const std::string* category = textMember(note, "cat");
+  const json* properties = member(note, "properties");
+  std::string time;
+  if (const std::string* modified = textMember(note, "last_modified")) {
+    if (auto parsed = WallClock::parse(*modified)) time = parsed->format();
+  }
+  return noteVersion(uuid != nullptr ? *uuid : std::string(), body != nullptr ? *body : "",
+                     category != nullptr ? *category : "",
+                     properties != nullptr && properties->is_object() ? *properties : kNoProperties,
+                     time);
+}
+
+DocumentVersion documentVersion(const json& document) {
+  DocumentVersion version;
+  if (const json* notes = member(document, "notes"); notes != nullptr && notes->is_array()) {
+    for (const auto& note : *notes) {
+      if (note.is_object()) version.notes.push_back(noteVersion(note));
+    }
+  }
+  if (const json* categories = member(document, "categories");
+      categories != nullptr && categories->is_object()) {
+    for (const auto& [id, category] : categories->items()) {
+      if (category.is_object()) version.categories[id] = category;
+    }
+  }
+  if (const json* properties = member(document, "properties");
+      properties != nullptr && properties->is_object()) {
+    version.properties = *properties;
+  }
+  return version;
+}
+
+bool sameContent(const DocumentVersion& a, const DocumentVersion& b) {
+  if (a.notes.size() != b.notes.size()) return false;
+  for (std::size_t i = 0; i < a.notes.size(); ++i) {
+    if (!sameVersion(a.notes[i], b.notes[i])) return false;
+  }
+  return sameValue(&a.categories, &b.categories) && sameValue(&a.properties, &b.properties);
+}
+
+void MergeBase::remember(DocumentVersion document) {
+  document_ = std::move(document);
+  index_.clear();
+  for (std::size_t i = 0; i < document_.notes.size(); ++i) {
+    index_.emplace(document_.notes[i].uuid, i);
+    held_.insert(heldKey(document_.notes[i]));
+  }
+}
+
+const NoteVersion* MergeBase::find(const std::string& uuid) const {
+  const auto it = index_.find(uuid);
+  return it == index_.end() ? nullptr : &document_.notes[it->second];
+}
+
+bool MergeBase::held(const NoteVersion& version) const {
+  return held_.count(heldKey(version)) != 0;
+}
+
+MergePlan mergeThreeWays(const MergeBase& base, json outside, const HereDocument& here,
+                         OutsideKind kind) {
+  return Merger(base, here, kind).run(std::move(outside));
+}
+
+json mergeMembers(const json* base, const json& outside, const json& here, bool nested) {
+  json result = json::object();
+  const auto mergeKey = [&](const std::string& key) {
+    const json* o = member(outside, key);
+    const json* h = member(here, key);
+    const json* b = base != nullptr ? member(*base, key) : nullptr;
+    const json* chosen = nullptr;
+    if (sameValue(o, h)) {
+      chosen = h;
+    } else if (base != nullptr && sameValue(o, b)) {
+      chosen = h;  // changed here only (a deletion included)
+    } else if (base != nullptr && sameValue(h, b)) {
+      chosen = o;  // changed outside only
+    } else if (h == nullptr || o == nullptr) {
+      chosen = h != nullptr ? h : o;  // an edit beats a deletion; without a base, an addition
+    } else if (nested && o->is_object() && h->is_object()) {
+      static const json kEmpty = json::object();
+      result[key] = mergeMembers(b != nullptr && b->is_object() ? b : &kEmpty, *o, *h, false);
+      return;
+    } else {
+      chosen = h;
+    }
+    if (chosen != nullptr) result[key] = *chosen;
+  };
+  if (outside.is_object()) {
+    for (const auto& item : outside.items()) mergeKey(item.key());
+  }
+  if (here.is_object()) {
+    for (const auto& item : here.items()) {
+      if (member(outside, item.key()) == nullptr) mergeKey(item.key());
+    }
+  }
+  return result;
+}
+
+void putPlacement(json& properties, const json& placement) {
+  for (const char* key : kPlacementKeys) {
+    if (auto it = placement.find(key); it != placement.end() && !it->is_null()) {
+      properties[key] = *it;
+    } else {
+      properties.erase(key);
+    }
+  }
+}
+
+std::string conflictUuid(const std::string& uuid, std::uint64_t text) {
+  const std::string name = "quillora conflict " + uuid + " " + hex(text);
+  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> checksum(g_checksum_new(G_CHECKSUM_SHA1),
+                                                                  g_checksum_free);
+  g_checksum_update(checksum.get(), reinterpret_cast<const guchar*>(name.data()),
+                    static_cast<gssize>(name.size()));
+  std::array<guint8, 20> bytes{};
+  gsize length = bytes.size();
+  g_checksum_get_digest(checksum.get(), bytes.data(), &length);
+  bytes[6] = static_cast<guint8>((bytes[6] & 0x0f) | 0x50);  // name-based
+  bytes[8] = static_cast<guint8>((bytes[8] & 0x3f) | 0x80);  // RFC variant
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text16;
+  for (std::size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text16 += '-';
+    text16 += kDigits[bytes[i] >> 4];
+    text16 += kDigits[bytes[i] & 15];
+  }
+  return text16;
+}
+
+}  // namespace quillora::backend
