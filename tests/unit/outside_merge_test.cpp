@@ -107,7 +107,7 @@ TEST_P(OutsideMergeTest, MergesNoteByNote) {
   } else {
     const std::string copy = dir_.file("notes.sync-conflict-20251216-101010-ABCDEFG.json");
     testing::writeFile(copy, outsideText);
-    ASSERT_TRUE(set_.takeConflictCopy(copy));
+      ASSERT_TRUE(set_.takeConflictCopy(copy));
     EXPECT_FALSE(testing::fileExists(copy));
     EXPECT_TRUE(testing::fileExists(
         dir_.file("notes.json.backups/notes.sync-conflict-20251216-101010-ABCDEFG.json")));
@@ -318,6 +318,28 @@ TEST_F(OutsideMergeTest, OwnSavesAreNotTakenForOutsideChanges) {
   EXPECT_EQ(set_.Notes.size(), 2u);
   EXPECT_EQ(set_.Notes[0]->Body, "edited here");
   EXPECT_EQ(testing::readFile(path_), saved);
+}
+
+// A sync engine that saw both sides change the file keeps the other side's as the file and this
+// side's as a copy: the copy brings back this side's text, though the program once held it.
+TEST_F(OutsideMergeTest, TheOtherSidesFileFirstThenTheCopyKeepingThisSidesText) {
+  start(kBase, kBase);
+  set_.Notes[0]->Body = "mine";
+  set_.Notes[0]->LastModified = *WallClock::parse(kMiddle);
+  ASSERT_FALSE(set_.Save());
+  const std::string mine = testing::readFile(path_);
+
+  testing::writeFile(path_, document({note("n1", "theirs", kLate), note("n2", "two")}).dump());
+  set_.takeOutsideChanges();
+  const std::string copy = dir_.file("notes (conflicted copy 2025-01-03 100000).json");
+  testing::writeFile(copy, mine);
+  ASSERT_TRUE(set_.takeConflictCopy(copy));
+  EXPECT_EQ(notes({"n1", "n2"}), (std::vector<std::string>{"n1:theirs", "new:mine", "n2:two"}));
+
+  // Seen again, the same copy adds nothing more.
+  testing::writeFile(copy, mine);
+  ASSERT_TRUE(set_.takeConflictCopy(copy));
+  EXPECT_EQ(set_.Notes.size(), 3u);
 }
 
 TEST(ThreeWayMerge, AWindowWithUnsavedEditsKeepsItsNoteWhateverTheTimes) {

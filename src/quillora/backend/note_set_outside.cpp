@@ -66,6 +66,7 @@ bool NoteSet::mergeOutside(bool beforeSave) {
       mergeThreeWays(outside_.base(), std::move(check.document), here, OutsideKind::DataFile);
   applyMerge(plan);
   outside_.remember(std::move(outsideVersion), check.identity);
+  for (const auto& version : plan.overwritten) outside_.overwritten(version);
   return plan.differsFromOutside;
 }
 
@@ -95,6 +96,7 @@ bool NoteSet::takeConflictCopy(const std::string& path) {
   MergePlan plan =
       mergeThreeWays(outside_.base(), std::move(parsed.value()), here, OutsideKind::ConflictCopy);
   applyMerge(plan);
+  for (const auto& version : plan.overwritten) outside_.overwritten(version);
   if (plan.changesHere) Save();
   auto moved = moveIntoFolder(path, DailyBackup::folderFor(realDataFile()));
   if (!moved) {

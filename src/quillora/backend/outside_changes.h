@@ -28,6 +28,9 @@ class OutsideChanges {
   // The program read `document` from the file, or merged it, or wrote it.
   void remember(DocumentVersion document, std::optional<FileIdentity> identity);
 
+  // A text of this side that an outside version replaced or removed.
+  void overwritten(const NoteVersion& version) { base_.overwritten(version); }
+
   const MergeBase& base() const { return base_; }
 
  private:

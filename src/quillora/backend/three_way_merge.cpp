@@ -188,8 +188,10 @@ class Merger {
   void mergeAbsentHere(json object, const NoteVersion& outside, std::string& lastInResult) {
     const NoteVersion* base = base_.find(outside.uuid);
     bool wanted = false;
-    if (copy_) {
-      wanted = !base_.held(outside);
+    if (base_.stale(outside)) {
+      wanted = false;  // a text this side had and deleted since
+    } else if (copy_) {
+      wanted = true;
     } else if (base == nullptr) {
       wanted = true;  // added outside
     } else {
@@ -213,6 +215,7 @@ class Merger {
       return;
     }
     plan_.removes.push_back(here.uuid);
+    plan_.overwritten.push_back(here);
     plan_.changesHere = true;
   }
 
@@ -220,7 +223,7 @@ class Merger {
     const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
     const bool outsideLater = outside.lastModified > here.lastModified;
     const bool textChangedOutside =
-        copy_ ? !base_.held(outside) : base == nullptr || outside.text != base->text;
+        !base_.stale(outside) && (base == nullptr || outside.text != base->text);
     const bool textChangedHere =
         copy_ || base == nullptr || unsaved(here.uuid) || here.text != base->text;
     if (outside.text != here.text && textChangedOutside && textChangedHere) {
@@ -239,6 +242,7 @@ class Merger {
       plan_.differsFromOutside = true;
     }
     if (textFromOutside) {
+      plan_.overwritten.push_back(here);
       object["cat"] = category;
       object["last_modified"] = time;
       putNotePlacement(object, placement);
@@ -269,6 +273,8 @@ class Merger {
       const std::string newUuid = conflictUuid(here.uuid, here.text);
       if (known_.insert(newUuid).second) {
         plan_.keepHereAs.push_back({here.uuid, newUuid, offsetPlacement(here.placement)});
+      } else {
+        plan_.overwritten.push_back(here);
       }
       plan_.takes.push_back({here.uuid, std::move(object)});
       plan_.changesHere = true;
@@ -432,8 +438,13 @@ const NoteVersion* MergeBase::find(const std::string& uuid) const {
   return it == index_.end() ? nullptr : &document_.notes[it->second];
 }
 
-bool MergeBase::held(const NoteVersion& version) const {
-  return held_.count(heldKey(version)) != 0;
+void MergeBase::overwritten(const NoteVersion& version) {
+  overwritten_.insert(heldKey(version));
+}
+
+bool MergeBase::stale(const NoteVersion& version) const {
+  const std::string key = heldKey(version);
+  return held_.count(key) != 0 && overwritten_.count(key) == 0;
 }
 
 MergePlan mergeThreeWays(const MergeBase& base, json outside, const HereDocument& here,

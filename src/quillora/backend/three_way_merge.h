@@ -49,20 +49,26 @@ DocumentVersion documentVersion(const nlohmann::json& document);
 // that wrote them.
 bool sameContent(const DocumentVersion& a, const DocumentVersion& b);
 
-// The document the program last read or wrote, and every note text it has held in this run:
-// a conflict copy is an old version of the file, and what it holds that was once here is not
-// news.
+// The document the program last read or wrote, and every note text it has held in this run.
+// A file or a conflict copy that holds an older text of a note the program held is not news:
+// that text was replaced here. Unless an outside version replaced it: a sync engine may bring
+// the other side's file before the copy that keeps this side's, and then this side's text is
+// news again.
 class MergeBase {
  public:
   void remember(DocumentVersion document);
+  // An outside version replaced or removed this text here.
+  void overwritten(const NoteVersion& version);
   const DocumentVersion& document() const { return document_; }
   const NoteVersion* find(const std::string& uuid) const;
-  bool held(const NoteVersion& version) const;
+  // The text was held here and replaced here since.
+  bool stale(const NoteVersion& version) const;
 
  private:
   DocumentVersion document_;
   std::unordered_map<std::string, std::size_t> index_;
   std::unordered_set<std::string> held_;
+  std::unordered_set<std::string> overwritten_;
 };
 
 enum class OutsideKind {
@@ -111,6 +117,8 @@ struct MergePlan {
   std::vector<std::string> removes;
   nlohmann::json categories = nlohmann::json::object();
   nlohmann::json properties = nlohmann::json::object();
+  // Texts of this side that the outside replaced or removed.
+  std::vector<NoteVersion> overwritten;
   // This side changes at all.
   bool changesHere = false;
   // The result is not what the outside file holds: it must be written back.
