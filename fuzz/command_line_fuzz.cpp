@@ -15,7 +15,7 @@ namespace {
 
 bool same(const CommandLine& a, const CommandLine& b) {
   return a.outcome == b.outcome && a.args.Dev == b.args.Dev && a.args.Debug == b.args.Debug &&
-         a.problem == b.problem;
+         a.args.DataFile == b.args.DataFile && a.problem == b.problem;
 }
 
 }  // namespace
@@ -31,18 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (size == 0) arguments.clear();
 
-  const CommandLine result = parseCommandLine(arguments);
+  const std::string workingDirectory = "/work";
+  const CommandLine result = parseCommandLine(arguments, workingDirectory);
   FUZZ_CHECK((result.outcome == CommandLine::Outcome::Invalid) == !result.problem.empty());
-  FUZZ_CHECK(same(result, parseCommandLine(arguments)));
+  FUZZ_CHECK(same(result, parseCommandLine(arguments, workingDirectory)));
 
   // A plain word ends the options: what follows it is never read.
   auto withWord = arguments;
   withWord.push_back("word");
   withWord.push_back("-bogus");
   if (result.outcome == CommandLine::Outcome::Run)
-    FUZZ_CHECK(same(result, parseCommandLine(withWord)));
+    FUZZ_CHECK(same(result, parseCommandLine(withWord, workingDirectory)));
 
+  // Only "~" is left for later: every other data file is absolute from the start.
   const std::string file = dataFileFor(result.args);
-  FUZZ_CHECK(!file.empty() && file[0] == '~');
+  FUZZ_CHECK(!file.empty() && (file[0] == '~' || file[0] == '/'));
   return 0;
 }

@@ -1,20 +1,30 @@
 #include "main/command_line.h"
 
+#include <algorithm>
 #include <array>
+
+#include "quillora/backend/path_rules.h"
 
 namespace quillora::app {
 namespace {
 
-struct OptionSpec {
+struct BooleanOption {
   const char* name;
   const char* description;
   bool Args::*field;
 };
 
-constexpr std::array<OptionSpec, 2> kOptions = {{
+constexpr std::array<BooleanOption, 2> kBooleanOptions = {{
     {"d", "use the development data file", &Args::Dev},
     {"debug", "enable debug logging", &Args::Debug},
 }};
+
+constexpr const char* kDataFileName = "data-file";
+constexpr const char* kDataFileShortName = "f";
+constexpr const char* kDataFileDescription = "use PATH as the data file";
+
+// Where the descriptions start in the usage text.
+constexpr std::size_t kUsageColumn = 22;
 
 CommandLine invalid(std::string problem) {
   CommandLine result;
@@ -23,11 +33,20 @@ CommandLine invalid(std::string problem) {
   return result;
 }
 
+// "~" stays for the usual expansion at each use; anything else relative is fixed now.
+std::string absoluteDataFile(const std::string& path, const std::string& workingDirectory) {
+  if (path.front() == '~') return path;
+  if (path.front() == '/') return backend::cleanPath(path);
+  return backend::joinPath(workingDirectory, path);
+}
+
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine parseCommandLine(const std::vector<std::string>& arguments,
+                             const std::string& workingDirectory) {
   CommandLine result;
-  for (const std::string& argument : arguments) {
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
     if (argument.size() < 2 || argument[0] != '-') break;  // not an option: stop here
     std::size_t dashes = argument[1] == '-' ? 2 : 1;
     if (dashes == 2 && argument.size() == 2) break;  // "--" ends the options
@@ -47,8 +66,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       result.outcome = CommandLine::Outcome::Help;
       return result;
     }
-    const OptionSpec* spec = nullptr;
-    for (const auto& option : kOptions) {
+    if (name == kDataFileName || name == kDataFileShortName) {
+      if (!hasValue) {
+        if (index + 1 == arguments.size()) return invalid("flag needs an argument: -" + name);
+        value = arguments[++index];
+      }
+      if (value.empty()) return invalid("invalid value \"\" for -" + name + ": an empty path");
+      result.args.DataFile = absoluteDataFile(value, workingDirectory);
+      continue;
+    }
+    const BooleanOption* spec = nullptr;
+    for (const auto& option : kBooleanOptions) {
       if (name == option.name) spec = &option;
     }
     if (spec == nullptr) return invalid("flag provided but not defined: -" + name);
@@ -69,17 +97,23 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
+  const auto line = [](std::string names, const char* description) {
+    names = "  " + names;
+    names.resize(std::max(names.size() + 1, kUsageColumn), ' ');
+    return names + description + "\n";
+  };
   std::string text = "Usage: quillora [options]\n\nOptions:\n";
-  for (const auto& option : kOptions) {
-    std::string name = std::string("  -") + option.name;
-    name.resize(12, ' ');
-    text += name + option.description + "\n";
+  for (const auto& option : kBooleanOptions) {
+    text += line(std::string("-") + option.name, option.description);
   }
-  text += "  -h, -help   show this help\n";
+  text += line(std::string("-") + kDataFileShortName + ", -" + kDataFileName + " PATH",
+               kDataFileDescription);
+  text += line("-h, -help", "show this help");
   return text;
 }
 
 std::string dataFileFor(const Args& args) {
+  if (!args.DataFile.empty()) return args.DataFile;
   return args.Dev ? "~/.quillora-debug" : "~/.config/quillora";
 }
 

@@ -2,6 +2,7 @@
 #include <gtkmm/main.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,21 @@
 #include "quillora/window_calls/window_calls.h"
 #include "resources/embedded_resources.h"
 
+namespace {
+
+std::string workingDirectory() {
+  const std::unique_ptr<gchar, decltype(&g_free)> directory(g_get_current_dir(), &g_free);
+  return directory.get();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quillora;
 
   // Before GTK opens the display: the usage and a wrong option are answered in any terminal.
-  const app::CommandLine commandLine =
-      app::parseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  const app::CommandLine commandLine = app::parseCommandLine(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), workingDirectory());
   switch (commandLine.outcome) {
     case app::CommandLine::Outcome::Help:
       std::fputs(app::usageText().c_str(), stdout);

@@ -19,6 +19,10 @@ class QuilloraRun : public ::testing::Test {
  protected:
   std::unique_ptr<ChildProcess> start(const std::vector<std::string>& options = {}) {
     std::vector<std::string> argv = {QUILLORA_BINARY};
+    // The shell becomes the program (exec), so the process is the program's all the same.
+    if (!workingDirectory.empty()) {
+      argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", workingDirectory, QUILLORA_BINARY};
+    }
     argv.insert(argv.end(), options.begin(), options.end());
     std::map<std::string, std::string> environment{{"HOME", home.path()},
                                                    {"XDG_SESSION_TYPE", ""},
@@ -31,6 +35,9 @@ class QuilloraRun : public ::testing::Test {
 
   // Set before start(): overrides of the program's environment (an empty value removes).
   std::map<std::string, std::string> extraEnvironment;
+
+  // Set before start(): the folder the program starts in, when not the test's own.
+  std::string workingDirectory;
 
   // Set before start(): `library` is preloaded into the program, to stand for a system that
   // refuses something.

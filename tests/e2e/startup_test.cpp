@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "e2e/quillora_fixture.h"
@@ -140,6 +142,67 @@ TEST_F(StartupTest, ASecondLaunchOnTheSameFileShowsTheNotesOfTheFirstAndLeaves) 
   EXPECT_EQ(after->waitForExit(), 0);
 }
 
+// Names of the entries of a folder, in order; none when it is not there.
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code missing;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A data file named on the command line (relative to where the program starts) holds everything:
+// the notes, their daily copies and the lock sit beside it, and nothing goes to the usual place.
+TEST_F(StartupTest, TheDataFileOptionKeepsEverythingInTheFolderItNames) {
+  TempDir synced;
+  workingDirectory = synced.path();
+  auto quillora = start({"--data-file", "notes.json"});
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora); })) << quillora->standardError();
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readJson(synced.file("notes.json"))["notes"].size(), 1u);
+  EXPECT_EQ(entriesOf(synced.path()),
+            (std::vector<std::string>{".notes.json.lock", "notes.json", "notes.json.backups"}));
+  EXPECT_EQ(entriesOf(synced.file("notes.json.backups")).size(), 1u);
+  EXPECT_FALSE(fileExists(home.file(".config")));
+}
+
+// The usual data file linked into a synced folder, and a launch through another link to the same
+// file: one program runs for the one real file, and its daily copies sit beside that file.
+TEST_F(StartupTest, LinksToOneDataFileShareItsProgramAndItsCopies) {
+  TempDir synced;
+  TempDir elsewhere;
+  const std::string real = synced.file("notes.json");
+  const std::string stored = R"({"notes":[{"uuid":"n1","body":"synced"}]})";
+  writeFile(real, stored);
+  ASSERT_EQ(mkdir(home.file(".config").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(real.c_str(), dataPath().c_str()), 0);
+  ASSERT_EQ(symlink(real.c_str(), elsewhere.file("link").c_str()), 0);
+  auto first = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*first); }));
+
+  TempDir secondOutput;
+  ChildProcess second({QUILLORA_BINARY, "-f", elsewhere.file("link")},
+                      {{"HOME", home.path()}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}},
+                      secondOutput.path());
+  ASSERT_EQ(second.waitForExit(), 0) << second.standardError();
+  EXPECT_NE(second.standardOutput().find("Quillora is already running with the data file " + real),
+            std::string::npos)
+      << second.standardOutput();
+
+  first->sendSignal(SIGTERM);
+  ASSERT_EQ(first->waitForExit(), 0);
+  EXPECT_EQ(readJson(real)["notes"][0]["body"], "synced");
+  const std::vector<std::string> copies = entriesOf(real + ".backups");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].rfind("notes.json-", 0), 0u) << copies[0];
+  EXPECT_EQ(readFile(real + ".backups/" + copies[0]), stored);
+  EXPECT_EQ(entriesOf(home.file(".config")), std::vector<std::string>{"quillora"});
+  EXPECT_EQ(entriesOf(elsewhere.path()), std::vector<std::string>{"link"});
+}
+
 TEST_F(StartupTest, ASecondSignalDuringShutdownDoesNotPreventTheFinalSave) {
   auto quillora = start({"-d"});
   ASSERT_TRUE(waitUntil([&] { return running(*quillora); }));
@@ -202,7 +265,8 @@ TEST_F(StartupTest, BadOptionsNameTheProblemAndEndWithStatusTwo) {
   for (const auto& [terminal, environment] : kTerminals) {
     extraEnvironment = environment;
     for (const Case& c : {Case{"-bogus", "flag provided but not defined: -bogus"},
-                          Case{"-d=maybe", "invalid boolean value \"maybe\" for -d"}}) {
+                          Case{"-d=maybe", "invalid boolean value \"maybe\" for -d"},
+                          Case{"--data-file", "flag needs an argument: -data-file"}}) {
       SCOPED_TRACE(std::string(c.option) + " " + terminal);
       auto quillora = start({c.option});
       ASSERT_EQ(quillora->waitForExit(), 2) << quillora->standardError();

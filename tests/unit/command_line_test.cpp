@@ -8,23 +8,28 @@ namespace {
 
 using Outcome = CommandLine::Outcome;
 
+constexpr const char* kWorkingDirectory = "/home/u/work";
+constexpr const char* kDefault = "~/.config/quillora";
+
 struct Case {
   std::vector<std::string> arguments;
   Outcome outcome;
   bool dev;
   bool debug;
   const char* problem;
+  const char* dataFile = kDefault;  // what dataFileFor gives for a line that runs
 };
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTable, Parses) {
   const Case& c = GetParam();
-  const CommandLine result = parseCommandLine(c.arguments);
+  const CommandLine result = parseCommandLine(c.arguments, kWorkingDirectory);
   EXPECT_EQ(result.outcome, c.outcome);
   if (c.outcome == Outcome::Run) {
     EXPECT_EQ(result.args.Dev, c.dev);
     EXPECT_EQ(result.args.Debug, c.debug);
+    EXPECT_EQ(dataFileFor(result.args), c.dataFile);
   }
   EXPECT_EQ(result.problem, c.problem);
 }
@@ -32,8 +37,9 @@ TEST_P(CommandLineTable, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineTable,
     ::testing::Values(
-        Case{{}, Outcome::Run, false, false, ""}, Case{{"-d"}, Outcome::Run, true, false, ""},
-        Case{{"--d", "--debug"}, Outcome::Run, true, true, ""},
+        Case{{}, Outcome::Run, false, false, ""},
+        Case{{"-d"}, Outcome::Run, true, false, "", "~/.quillora-debug"},
+        Case{{"--d", "--debug"}, Outcome::Run, true, true, "", "~/.quillora-debug"},
         Case{{"-debug=true", "-d=false"}, Outcome::Run, false, true, ""},
         Case{{"-d", "-d=false"}, Outcome::Run, false, false, ""},
         Case{{"file", "-d"}, Outcome::Run, false, false, ""},
@@ -55,7 +61,40 @@ INSTANTIATE_TEST_SUITE_P(
              false,
              "invalid boolean value \"\" for -debug: expected true or false"},
         Case{{"---d"}, Outcome::Invalid, false, false, "bad flag syntax: ---d"},
-        Case{{"-=true"}, Outcome::Invalid, false, false, "bad flag syntax: -=true"}));
+        Case{{"-=true"}, Outcome::Invalid, false, false, "bad flag syntax: -=true"},
+        // The data file: every spelling, taken against the directory of the start, and
+        // above the development option.
+        Case{{"--data-file", "/sync//notes.json"},
+             Outcome::Run,
+             false,
+             false,
+             "",
+             "/sync/notes.json"},
+        Case{{"-data-file=notes.json", "-debug"},
+             Outcome::Run,
+             false,
+             true,
+             "",
+             "/home/u/work/notes.json"},
+        Case{{"-f", "../sync/./notes.json"},
+             Outcome::Run,
+             false,
+             false,
+             "",
+             "/home/u/sync/notes.json"},
+        Case{{"-d", "--f=~/Sync/notes"}, Outcome::Run, true, false, "", "~/Sync/notes"},
+        Case{
+            {"-f", "first", "-f", "second"}, Outcome::Run, false, false, "", "/home/u/work/second"},
+        Case{{"-f", "-debug"}, Outcome::Run, false, false, "", "/home/u/work/-debug"},
+        Case{{"-f", "notes", "rest", "-d"}, Outcome::Run, false, false, "", "/home/u/work/notes"},
+        Case{{"--data-file"}, Outcome::Invalid, false, false, "flag needs an argument: -data-file"},
+        Case{{"-d", "-f"}, Outcome::Invalid, false, false, "flag needs an argument: -f"},
+        Case{{"-f="}, Outcome::Invalid, false, false, "invalid value \"\" for -f: an empty path"},
+        Case{{"-data-file", ""},
+             Outcome::Invalid,
+             false,
+             false,
+             "invalid value \"\" for -data-file: an empty path"}));
 
 TEST(CommandLine, UsageNamesEveryOptionWithItsDescription) {
   const std::string usage = usageText();
@@ -63,11 +102,15 @@ TEST(CommandLine, UsageNamesEveryOptionWithItsDescription) {
   EXPECT_NE(usage.find("use the development data file"), std::string::npos);
   EXPECT_NE(usage.find("-debug"), std::string::npos);
   EXPECT_NE(usage.find("enable debug logging"), std::string::npos);
+  EXPECT_NE(usage.find("-f, -data-file PATH"), std::string::npos);
+  EXPECT_NE(usage.find("use PATH as the data file"), std::string::npos);
 }
 
 TEST(CommandLine, DataFileFollowsTheDevelopmentOption) {
   EXPECT_EQ(dataFileFor(Args{}), "~/.config/quillora");
-  EXPECT_EQ(dataFileFor(Args{true, false}), "~/.quillora-debug");
+  Args development;
+  development.Dev = true;
+  EXPECT_EQ(dataFileFor(development), "~/.quillora-debug");
 }
 
 }  // namespace

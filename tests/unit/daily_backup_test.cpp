@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,37 @@ TEST_F(DailyBackupTest, AFolderThatCannotBeMadeIsAFailureThatChangesNothing) {
   writeFile(DailyBackup::folderFor(data_), "a file where the folder should be");
   EXPECT_TRUE(backup_.beforeSave(data_, "2026-12-15"));
   EXPECT_EQ(readFile(data_), "notes");
+}
+
+// A data file kept in a synced folder through a link: the copies go beside the real file, under
+// its name, and nothing is made beside the link.
+TEST(LinkedDailyBackup, CopiesSitBesideTheRealFile) {
+  struct Case {
+    const char* what;
+    const char* link;    // made in the home folder
+    const char* target;  // in the synced folder
+    const char* dataPath;
+  };
+  const Case cases[] = {
+      {"a link to the file", "quillora", "notes.json", "quillora"},
+      {"a linked folder on the way", "Sync", ".", "Sync/notes.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    TempDir synced;
+    const std::string real = synced.file("notes.json");
+    writeFile(real, "synced notes");
+    ASSERT_EQ(::symlink(synced.file(c.target).c_str(), home.file(c.link).c_str()), 0);
+    DailyBackup backup;
+    ASSERT_FALSE(backup.beforeSave(home.file(c.dataPath), "2026-12-15"));
+    EXPECT_EQ(readFile(DailyBackup::folderFor(real) + "/notes.json-2026-12-15"), "synced notes");
+    EXPECT_EQ(DailyBackup::copyDates(home.file(c.dataPath)),
+              std::vector<std::string>{"2026-12-15"});
+    EXPECT_FALSE(std::filesystem::exists(home.file("quillora.backups")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.path()), {}), 1)
+        << "only the link";
+  }
 }
 
 // Through the note set: the copy holds the file as it was before the save replaced it, and a

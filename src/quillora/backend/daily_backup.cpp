@@ -12,6 +12,7 @@
 
 #include "quillora/backend/data_file.h"
 #include "quillora/backend/file_descriptor.h"
+#include "quillora/backend/link_resolution.h"
 #include "quillora/backend/path_rules.h"
 
 namespace quillora::backend {
@@ -65,11 +66,19 @@ void removeInterruptedCopies(const std::string& dataPath) {
   }
 }
 
+// The copies belong beside the file that holds the notes: for a data file linked into a synced
+// folder, in that folder, not beside the link.
+std::string realFile(const std::string& dataPath) {
+  auto resolved = resolveSymlinks(dataPath);
+  return resolved ? resolved.value() : dataPath;
+}
+
 }  // namespace
 
 std::string DailyBackup::folderFor(const std::string& dataPath) { return dataPath + ".backups"; }
 
-std::vector<std::string> DailyBackup::copyDates(const std::string& dataPath) {
+std::vector<std::string> DailyBackup::copyDates(const std::string& path) {
+  const std::string dataPath = realFile(path);
   std::vector<std::string> dates;
   const std::string folder = folderFor(dataPath);
   std::unique_ptr<DIR, DirectoryCloser> dir(::opendir(folder.c_str()));
@@ -90,7 +99,8 @@ std::vector<std::string> DailyBackup::copyDates(const std::string& dataPath) {
   return dates;
 }
 
-Status DailyBackup::beforeSave(const std::string& dataPath, const std::string& today) {
+Status DailyBackup::beforeSave(const std::string& path, const std::string& today) {
+  const std::string dataPath = realFile(path);
   const std::string folder = folderFor(dataPath);
   const std::string copy = joinPath(folder, copyName(dataPath, today));
   struct stat info {};
