@@ -320,6 +320,17 @@ TEST_F(OutsideMergeTest, OwnSavesAreNotTakenForOutsideChanges) {
   EXPECT_EQ(testing::readFile(path_), saved);
 }
 
+// A file from before this side's last save (a backup copied back, a computer that had not yet
+// received it) holds texts this side replaced since: they are no change.
+TEST_F(OutsideMergeTest, AnOlderTextThisSideHadIsNoChange) {
+  start(kBase, kBase);
+  set_.Notes[0]->Body = "edited here";
+  ASSERT_FALSE(set_.Save());
+  testing::writeFile(path_, document({note("n1", "one"), note("n2", "two, there", kLate)}).dump());
+  set_.takeOutsideChanges();
+  EXPECT_EQ(notes({"n1", "n2"}), (std::vector<std::string>{"n1:edited here", "n2:two, there"}));
+}
+
 // A sync engine that saw both sides change the file keeps the other side's as the file and this
 // side's as a copy: the copy brings back this side's text, though the program once held it.
 TEST_F(OutsideMergeTest, TheOtherSidesFileFirstThenTheCopyKeepingThisSidesText) {

@@ -230,7 +230,7 @@ class Merger {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;
     }
-    const bool textFromOutside = outside.text != here.text && !textChangedHere;
+    const bool textFromOutside = outside.text != here.text && textChangedOutside && !textChangedHere;
     const std::string category = mergedCategory(base, outside, here, outsideLater);
     const json placement =
         copy_ ? here.placement : mergedPlacement(base, outside, here, outsideLater);
