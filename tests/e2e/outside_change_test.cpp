@@ -39,15 +39,18 @@ class OutsideChangeTest : public QuilloraRun {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(home.file(".config"));
-    writeFile(dataPath(),
-              document({note(kKept, "kept as it is", 0), note(kChanged, "before the change", 1),
-                        note(kDeleted, "deleted elsewhere", 2)})
-                  .dump());
+    const std::string initial =
+        document({note(kKept, "kept as it is", 0), note(kChanged, "before the change", 1),
+                  note(kDeleted, "deleted elsewhere", 2)})
+            .dump();
+    writeFile(dataPath(), initial);
     // The notes' text is read as a screen reader reads it.
     extraEnvironment["NO_AT_BRIDGE"] = "";
     program = start();
     ASSERT_TRUE(waitUntil([&] { return running(*program) && windows().size() == 3; }))
         << program->standardError();
+    // The windows' first placement is saved a moment later: what comes after it is the watch's.
+    ASSERT_TRUE(waitUntil([&] { return readFile(dataPath()) != initial; }));
   }
 
   std::set<std::string> windows() const {

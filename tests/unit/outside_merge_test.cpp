@@ -107,7 +107,7 @@ TEST_P(OutsideMergeTest, MergesNoteByNote) {
   } else {
     const std::string copy = dir_.file("notes.sync-conflict-20251216-101010-ABCDEFG.json");
     testing::writeFile(copy, outsideText);
-      ASSERT_TRUE(set_.takeConflictCopy(copy));
+    ASSERT_TRUE(set_.takeConflictCopy(copy));
     EXPECT_FALSE(testing::fileExists(copy));
     EXPECT_TRUE(testing::fileExists(
         dir_.file("notes.json.backups/notes.sync-conflict-20251216-101010-ABCDEFG.json")));
@@ -305,6 +305,20 @@ TEST_F(OutsideMergeTest, UnreadableOutsideFileKeepsTheNotesAndIsKeptAsideAtTheNe
     }
   }
   EXPECT_TRUE(kept);
+}
+
+TEST_F(OutsideMergeTest, ASaveMergesWhatChangedOutsideBeforeItWrites) {
+  start(kBase, kBase);
+  set_.Notes[1]->Body = "two, edited here";
+  testing::writeFile(path_,
+                     document({note("n1", "one"), note("n2", "two"), note("n3", "three")}).dump());
+  ASSERT_FALSE(set_.Save());
+  NoteSet reread{path_, nullptr};
+  reread.makeWindow = nullptr;
+  ASSERT_FALSE(reread.Open());
+  std::vector<std::string> written;
+  for (const auto& note : reread.Notes) written.push_back(note->UUID + ":" + note->Body);
+  EXPECT_EQ(written, (std::vector<std::string>{"n1:one", "n2:two, edited here", "n3:three"}));
 }
 
 TEST_F(OutsideMergeTest, OwnSavesAreNotTakenForOutsideChanges) {

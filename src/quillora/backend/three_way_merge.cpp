@@ -230,7 +230,8 @@ class Merger {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;
     }
-    const bool textFromOutside = outside.text != here.text && textChangedOutside && !textChangedHere;
+    const bool textFromOutside =
+        outside.text != here.text && textChangedOutside && !textChangedHere;
     const std::string category = mergedCategory(base, outside, here, outsideLater);
     const json placement =
         copy_ ? here.placement : mergedPlacement(base, outside, here, outsideLater);
@@ -438,9 +439,7 @@ const NoteVersion* MergeBase::find(const std::string& uuid) const {
   return it == index_.end() ? nullptr : &document_.notes[it->second];
 }
 
-void MergeBase::overwritten(const NoteVersion& version) {
-  overwritten_.insert(heldKey(version));
-}
+void MergeBase::overwritten(const NoteVersion& version) { overwritten_.insert(heldKey(version)); }
 
 bool MergeBase::stale(const NoteVersion& version) const {
   const std::string key = heldKey(version);
