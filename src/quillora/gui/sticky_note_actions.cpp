@@ -21,6 +21,9 @@ void StickyNote::onAdd() {
 
 void StickyNote::onDelete() {
   NoteSet->withdrawSaveSoon(this);
+  // The question runs a loop of its own, in which the note may go (deleted on another
+  // computer and merged in meanwhile).
+  const std::weak_ptr<const bool> alive = alive_;
   int response = Gtk::RESPONSE_NONE;
   {
     Gtk::MessageDialog dialog(*WinMain, "Are you sure you want to delete this note?", false,
@@ -29,7 +32,7 @@ void StickyNote::onDelete() {
     dialog.add_button("Delete", Gtk::RESPONSE_ACCEPT);
     response = dialog.run();
   }
-  if (response != Gtk::RESPONSE_ACCEPT) return;
+  if (alive.expired() || response != Gtk::RESPONSE_ACCEPT) return;
   deleteNoteAndWindow();
 }
 
