@@ -20,7 +20,7 @@ inline app::IndicatorStickyNotes& sharedApplication() {
       setenv("HOME", home.path().c_str(), 1);
       writeFile(home.file(".quillora-debug"), R"({"notes":[]})");
       gui::SetResourceGetter(resources::embeddedResourceGetter());
-      application = app::IndicatorStickyNotes::create(app::Args{true, false}, "~/.quillora-debug");
+      application = app::IndicatorStickyNotes::create(app::Args{.Dev = true}, "~/.quillora-debug");
     }
   };
   static Shared shared;
