@@ -20,7 +20,9 @@ inline app::IndicatorStickyNotes& sharedApplication() {
       setenv("HOME", home.path().c_str(), 1);
       writeFile(home.file(".quillora-debug"), R"({"notes":[]})");
       gui::SetResourceGetter(resources::embeddedResourceGetter());
-      application = app::IndicatorStickyNotes::create(app::Args{.Dev = true}, "~/.quillora-debug");
+      app::Args args;
+      args.Dev = true;
+      application = app::IndicatorStickyNotes::create(args, "~/.quillora-debug");
     }
   };
   static Shared shared;
