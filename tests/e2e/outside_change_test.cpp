@@ -137,6 +137,35 @@ TEST_F(OutsideChangeTest, AFileWrittenInPlaceIsMergedAndWhatWasTypedHereStays) {
                                                 {kAdded, "added on the other computer"}}));
 }
 
+TEST_F(OutsideChangeTest, TextBeingTypedStaysAndTheOtherVersionComesBesideIt) {
+  const std::string window = findWindow(program->pid(), title(kChanged));
+  xdotool({"windowfocus", "--sync", window});
+  xdotool({"key", "ctrl+End"});
+  xdotool({"type", " and typed here"});
+  ASSERT_TRUE(waitUntil([&] { return shownText(kChanged) == "before the change and typed here"; }));
+
+  renameOver(otherComputersFile());
+  std::set<std::string> shown;
+  EXPECT_TRUE(waitUntil([&] {
+    shown = windows();
+    return shown.size() == 4 && shown.count(title(kDeleted)) == 0 &&
+           shown.count(title(kAdded)) == 1;
+  })) << program->standardError();
+  EXPECT_EQ(shownText(kChanged), "before the change and typed here");
+  std::string beside;
+  for (const auto& name : shown) {
+    if (name != title(kKept) && name != title(kChanged) && name != title(kAdded)) beside = name;
+  }
+  ASSERT_FALSE(beside.empty());
+  EXPECT_EQ(Accessible::application(program->pid()).waitFor(beside).waitForRole("text").text(),
+            "changed on the other computer");
+
+  const auto saved = savedNotes();
+  EXPECT_EQ(saved.at(kChanged), "before the change and typed here");
+  EXPECT_EQ(saved.size(), 4u);
+  EXPECT_EQ(saved.count(kDeleted), 0u);
+}
+
 TEST_F(OutsideChangeTest, ASyncEnginesConflictCopyIsMergedAndMovedIntoTheBackups) {
   const std::string name = "quillora.sync-conflict-20261216-101010-ABCDEFG";
   writeFile(home.file(".config/" + name), otherComputersFile());
