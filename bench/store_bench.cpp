@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -142,6 +143,29 @@ void BM_SafeWrite(benchmark::State& state) {
   reportBytes(state, text);
 }
 
+// Taking the other computer's version of the file, one note changed in it: read, parse, merge.
+void BM_MergeOutside(benchmark::State& state) {
+  const std::string& text = dataFileOf(state);
+  const ScratchFolder folder;
+  const std::string path = folder.file("quillora");
+  std::string versions[2] = {text, text};
+  const std::string from = "Note number 0\\n";
+  versions[1].replace(versions[1].find(from), from.size(), "Note number 0, changed there\\n");
+  { std::ofstream(path, std::ios::binary) << text; }
+  NoteSet set(path, nullptr);
+  set.makeWindow = nullptr;
+  (void)set.Open();
+  std::size_t next = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << versions[next];
+    next = 1 - next;
+    state.ResumeTiming();
+    set.takeOutsideChanges();
+  }
+  reportBytes(state, text);
+}
+
 void sizes(benchmark::internal::Benchmark* bench) {
   for (int notes : {10, 100, 1000, 10000}) bench->Args({notes, 0});
   bench->Args({kPictureNotes, kPictureKiB});
@@ -151,6 +175,7 @@ void sizes(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_Loads)->Apply(sizes);
 BENCHMARK(BM_Dumps)->Apply(sizes);
 BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_MergeOutside)->Apply(sizes);
 BENCHMARK(BM_SafeWrite)
     ->Args({kPictureNotes, kPictureKiB})
     ->ArgNames({"notes", "picture_kib"})

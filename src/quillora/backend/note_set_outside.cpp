@@ -60,12 +60,11 @@ bool NoteSet::mergeOutside(bool beforeSave) {
   unreadableOutside_.reset();
   QLOG_DEBUG("takeOutsideChanges: merging the data file changed outside", {"path", path},
              {"before_save", beforeSave});
-  DocumentVersion outsideVersion = documentVersion(check.document);
   const HereDocument here = hereDocument();
   MergePlan plan =
       mergeThreeWays(outside_.base(), std::move(check.document), here, OutsideKind::DataFile);
   applyMerge(plan);
-  outside_.remember(std::move(outsideVersion), check.identity);
+  outside_.remember(std::move(check.version), check.identity);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
   return plan.differsFromOutside;
 }

@@ -31,6 +31,7 @@ OutsideChanges::Check OutsideChanges::check(const std::string& path) {
   }
   result.outcome = Outcome::Changed;
   result.document = std::move(parsed.value());
+  result.version = std::move(version);
   result.identity = identity;
   return result;
 }

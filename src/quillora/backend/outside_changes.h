@@ -18,6 +18,7 @@ class OutsideChanges {
   struct Check {
     Outcome outcome = Outcome::Unchanged;
     nlohmann::json document;  // Changed: the file's document
+    DocumentVersion version;  // Changed: and what the merge compares of it
     std::optional<FileIdentity> identity;
     std::string problem;  // Unreadable: why
   };

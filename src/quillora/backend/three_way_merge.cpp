@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 
-#include "quillora/backend/json_writer.h"
 #include "quillora/backend/property_shapes.h"
 #include "quillora/backend/wall_clock.h"
 
@@ -87,13 +86,10 @@ const json* member(const json& object, const std::string& key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-// Equal as the data file writes them (1 and 1.0 alike); absent equals only absent.
+// Equal as values (1 and 1.0 alike); absent equals only absent.
 bool sameValue(const json* a, const json* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  auto encodedA = encodeJson(*a);
-  auto encodedB = encodeJson(*b);
-  if (!encodedA || !encodedB) return *a == *b;
-  return encodedA.value() == encodedB.value();
+  return *a == *b;
 }
 
 bool sameVersion(const NoteVersion& a, const NoteVersion& b) {
@@ -220,6 +216,7 @@ class Merger {
   }
 
   void mergeBoth(json object, const NoteVersion& outside, const NoteVersion& here) {
+    if (sameVersion(outside, here) && !unsaved(here.uuid)) return;  // most notes, most times
     const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
     const bool outsideLater = outside.lastModified > here.lastModified;
     const bool textChangedOutside =
@@ -319,7 +316,8 @@ class Merger {
     return placement;
   }
 
-  void mergeSetMembers(const json& outside) {
+  void mergeSetMembers(json& outside) {
+    outside.erase("notes");  // taken apart already
     const DocumentVersion outsideSet = documentVersion(outside);
     const DocumentVersion& hereSet = here_.document;
     const DocumentVersion& baseSet = base_.document();
