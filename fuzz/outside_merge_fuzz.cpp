@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto outside = parseJsonObject(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!outside) return 0;
   MergeBase base;
-  base.remember(documentVersion(parseJsonObject(kBase).value()));
+  base.remember(documentVersion(parseJsonObject(kBase).value()), MergeBase::Origin::Read);
   HereDocument here;
   here.document = documentVersion(parseJsonObject(kHere).value());
   here.unsavedEdits.insert("n1");

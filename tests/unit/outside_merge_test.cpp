@@ -217,11 +217,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"n1:one", "c9:only in the copy", "n2:two"},
                   true,
                   OutsideKind::ConflictCopy},
-        MergeCase{"conflict_copy_changes_are_kept_beside",
+        MergeCase{"conflict_copy_changes_a_note_not_edited_here",
                   kBase,
                   kBase,
                   document({note("n1", "one, changed in the copy", kLate), note("n2", "two")}),
-                  {"n1:one, changed in the copy", "new:one", "n2:two"},
+                  {"n1:one, changed in the copy", "n2:two"},
+                  true,
+                  OutsideKind::ConflictCopy},
+        MergeCase{"conflict_copy_and_an_edit_here_keep_both",
+                  kBase,
+                  document({note("n1", "one, edited here", kMiddle), note("n2", "two")}),
+                  document({note("n1", "one, changed in the copy", kLate), note("n2", "two")}),
+                  {"n1:one, changed in the copy", "new:one, edited here", "n2:two"},
                   true,
                   OutsideKind::ConflictCopy},
         MergeCase{"conflict_copy_of_an_older_version_adds_nothing",
@@ -369,7 +376,7 @@ TEST_F(OutsideMergeTest, TheOtherSidesFileFirstThenTheCopyKeepingThisSidesText) 
 
 TEST(ThreeWayMerge, AWindowWithUnsavedEditsKeepsItsNoteWhateverTheTimes) {
   MergeBase base;
-  base.remember(documentVersion(document({note("n1", "one")})));
+  base.remember(documentVersion(document({note("n1", "one")})), MergeBase::Origin::Read);
   HereDocument here;
   here.document = documentVersion(document({note("n1", "typing", kEarly)}));
   here.unsavedEdits.insert("n1");
@@ -388,6 +395,27 @@ TEST(ThreeWayMerge, AWindowWithUnsavedEditsKeepsItsNoteWhateverTheTimes) {
   plan = mergeThreeWays(base, document({note("n1", "there", kLate)}), here, OutsideKind::DataFile);
   EXPECT_TRUE(plan.takes.empty());
   ASSERT_EQ(plan.adds.size(), 1u);
+}
+
+TEST(ThreeWayMerge, BothComputersPickTheSameVersionToKeepTheNote) {
+  MergeBase base;
+  base.remember(documentVersion(document({note("n1", "one")})), MergeBase::Origin::Read);
+  // The same second on both sides: each computer, merging the other's file, keeps the same one.
+  const json mine = document({note("n1", "mine", kMiddle)});
+  const json theirs = document({note("n1", "theirs", kMiddle)});
+  HereDocument here;
+  here.document = documentVersion(mine);
+  const MergePlan onMine = mergeThreeWays(base, theirs, here, OutsideKind::DataFile);
+  here.document = documentVersion(theirs);
+  const MergePlan onTheirs = mergeThreeWays(base, mine, here, OutsideKind::DataFile);
+  // One side keeps its own text under n1 and adds the other's; the other side takes it.
+  EXPECT_NE(onMine.adds.empty(), onTheirs.adds.empty());
+  EXPECT_NE(onMine.takes.empty(), onTheirs.takes.empty());
+  const MergePlan& adding = onMine.adds.empty() ? onTheirs : onMine;
+  const MergePlan& taking = onMine.adds.empty() ? onMine : onTheirs;
+  ASSERT_EQ(taking.keepHereAs.size(), 1u);
+  ASSERT_EQ(adding.adds.size(), 1u);
+  EXPECT_EQ(adding.adds[0].note["uuid"], taking.keepHereAs[0].newUuid);
 }
 
 TEST(ThreeWayMerge, TwoComputersSplittingTheSameConflictAgree) {

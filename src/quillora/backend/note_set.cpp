@@ -46,7 +46,7 @@ NoteSet::~NoteSet() {
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);
   if (!parsed) return parsed.error();
-  outside_.remember(documentVersion(parsed.value()), std::nullopt);
+  outside_.remember(documentVersion(parsed.value()), std::nullopt, MergeBase::Origin::Read);
   loadDocument(parsed.value());
   return std::nullopt;
 }
@@ -138,7 +138,7 @@ Status NoteSet::Open() {
   auto content = readWholeFile(path);
   if (!content) return content.error();
   if (auto error = Loads(content.value())) return error;
-  outside_.remember(outside_.base().document(), identity);
+  outside_.remember(outside_.base().document(), identity, MergeBase::Origin::Read);
   return std::nullopt;
 }
 
@@ -170,7 +170,7 @@ Status NoteSet::Save() {
     std::fprintf(stderr, "quillora: could not save the notes: %s\n", error->message().c_str());
     return error;
   }
-  outside_.remember(storedVersion(), written);
+  outside_.remember(storedVersion(), written, MergeBase::Origin::Written);
   QLOG_DEBUG("Save: file written successfully", {"path", path});
   return std::nullopt;
 }

@@ -64,7 +64,7 @@ bool NoteSet::mergeOutside(bool beforeSave) {
   MergePlan plan =
       mergeThreeWays(outside_.base(), std::move(check.document), here, OutsideKind::DataFile);
   applyMerge(plan);
-  outside_.remember(std::move(check.version), check.identity);
+  outside_.remember(std::move(check.version), check.identity, MergeBase::Origin::Read);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
   return plan.differsFromOutside;
 }

@@ -36,8 +36,9 @@ OutsideChanges::Check OutsideChanges::check(const std::string& path) {
   return result;
 }
 
-void OutsideChanges::remember(DocumentVersion document, std::optional<FileIdentity> identity) {
-  base_.remember(std::move(document));
+void OutsideChanges::remember(DocumentVersion document, std::optional<FileIdentity> identity,
+                              MergeBase::Origin origin) {
+  base_.remember(std::move(document), origin);
   identity_ = identity;
 }
 

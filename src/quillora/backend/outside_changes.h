@@ -27,7 +27,8 @@ class OutsideChanges {
   Check check(const std::string& path);
 
   // The program read `document` from the file, or merged it, or wrote it.
-  void remember(DocumentVersion document, std::optional<FileIdentity> identity);
+  void remember(DocumentVersion document, std::optional<FileIdentity> identity,
+                MergeBase::Origin origin);
 
   // A text of this side that an outside version replaced or removed.
   void overwritten(const NoteVersion& version) { base_.overwritten(version); }

@@ -159,6 +159,21 @@ class Merger {
  private:
   bool unsaved(const std::string& uuid) const { return here_.unsavedEdits.count(uuid) != 0; }
 
+  // Which of two versions of a note is the later, the same on every computer: the time, then
+  // the text's digest.
+  static bool later(const NoteVersion& a, const NoteVersion& b) {
+    if (a.lastModified != b.lastModified) return a.lastModified > b.lastModified;
+    return a.text > b.text;
+  }
+
+  // A copy's text that this side never saw, newer than a text this side only received and
+  // never edited: a later edit on the other side, taken as a change. Anything else may have
+  // been written beside this side's text, and both stay.
+  bool copyDescendsFrom(const NoteVersion& copy, const NoteVersion& here) const {
+    return !unsaved(here.uuid) && base_.received(here) && !base_.overwrittenHere(copy) &&
+           !base_.received(copy) && copy.lastModified > here.lastModified;
+  }
+
   void add(json object, const std::string& after) {
     plan_.adds.push_back({std::move(object), after});
     plan_.changesHere = true;
@@ -218,11 +233,12 @@ class Merger {
   void mergeBoth(json object, const NoteVersion& outside, const NoteVersion& here) {
     if (sameVersion(outside, here) && !unsaved(here.uuid)) return;  // most notes, most times
     const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
-    const bool outsideLater = outside.lastModified > here.lastModified;
+    const bool outsideLater = later(outside, here);
     const bool textChangedOutside =
         !base_.stale(outside) && (base == nullptr || outside.text != base->text);
-    const bool textChangedHere =
-        copy_ || base == nullptr || unsaved(here.uuid) || here.text != base->text;
+    const bool textChangedHere = copy_ ? !copyDescendsFrom(outside, here)
+                                       : base == nullptr || unsaved(here.uuid) ||
+                                             here.text != base->text;
     if (outside.text != here.text && textChangedOutside && textChangedHere) {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;
@@ -423,12 +439,14 @@ bool sameContent(const DocumentVersion& a, const DocumentVersion& b) {
   return sameValue(&a.categories, &b.categories) && sameValue(&a.properties, &b.properties);
 }
 
-void MergeBase::remember(DocumentVersion document) {
+void MergeBase::remember(DocumentVersion document, Origin origin) {
   document_ = std::move(document);
   index_.clear();
   for (std::size_t i = 0; i < document_.notes.size(); ++i) {
     index_.emplace(document_.notes[i].uuid, i);
-    held_.insert(heldKey(document_.notes[i]));
+    std::string key = heldKey(document_.notes[i]);
+    if (origin == Origin::Read) received_.insert(key);
+    held_.insert(std::move(key));
   }
 }
 
@@ -438,6 +456,14 @@ const NoteVersion* MergeBase::find(const std::string& uuid) const {
 }
 
 void MergeBase::overwritten(const NoteVersion& version) { overwritten_.insert(heldKey(version)); }
+
+bool MergeBase::overwrittenHere(const NoteVersion& version) const {
+  return overwritten_.count(heldKey(version)) != 0;
+}
+
+bool MergeBase::received(const NoteVersion& version) const {
+  return received_.count(heldKey(version)) != 0;
+}
 
 bool MergeBase::stale(const NoteVersion& version) const {
   const std::string key = heldKey(version);

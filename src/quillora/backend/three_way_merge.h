@@ -56,19 +56,27 @@ bool sameContent(const DocumentVersion& a, const DocumentVersion& b);
 // news again.
 class MergeBase {
  public:
-  void remember(DocumentVersion document);
+  // Where a remembered document comes from: a file read (its texts were received), or a save
+  // (texts not received before were written here).
+  enum class Origin { Read, Written };
+  void remember(DocumentVersion document, Origin origin);
   // An outside version replaced or removed this text here.
   void overwritten(const NoteVersion& version);
   const DocumentVersion& document() const { return document_; }
   const NoteVersion* find(const std::string& uuid) const;
   // The text was held here and replaced here since.
   bool stale(const NoteVersion& version) const;
+  // The text was held here, and an outside version replaced it.
+  bool overwrittenHere(const NoteVersion& version) const;
+  // The text came from a file read, not from an edit here.
+  bool received(const NoteVersion& version) const;
 
  private:
   DocumentVersion document_;
   std::unordered_map<std::string, std::size_t> index_;
   std::unordered_set<std::string> held_;
   std::unordered_set<std::string> overwritten_;
+  std::unordered_set<std::string> received_;
 };
 
 enum class OutsideKind {

@@ -252,11 +252,12 @@ IntPair StickyNote::fitOnScreen(IntPair position, std::optional<IntPair> size) {
 }
 
 void StickyNote::UpdateNote() {
+  // Only a new text makes the note newer: the time is what decides between two computers'
+  // versions of it.
   if (BBody && textChanged_) {
-    Note->Update(BBody->get_text(BBody->begin(), BBody->end(), true));
+    const std::string text = BBody->get_text(BBody->begin(), BBody->end(), true);
+    if (text != Note->Body) Note->Update(text);
     textChanged_ = false;
-  } else if (BBody) {
-    Note->Update(Note->Body);  // the text is the note's already: only the time is new
   }
   updatePictureState();
   if (!WinMain) return;
