@@ -345,11 +345,35 @@ TEST_F(OutsideMergeTest, OwnSavesAreNotTakenForOutsideChanges) {
 // received it) holds texts this side replaced since: they are no change.
 TEST_F(OutsideMergeTest, AnOlderTextThisSideHadIsNoChange) {
   start(kBase, kBase);
-  set_.Notes[0]->Body = "edited here";
+  set_.Notes[0]->Update("edited here");
   ASSERT_FALSE(set_.Save());
   testing::writeFile(path_, document({note("n1", "one"), note("n2", "two, there", kLate)}).dump());
   set_.takeOutsideChanges();
   EXPECT_EQ(notes({"n1", "n2"}), (std::vector<std::string>{"n1:edited here", "n2:two, there"}));
+
+  // The same text made again on the other computer later is a change: a revert.
+  testing::writeFile(
+      path_,
+      document({note("n1", "one", "2099-01-01T00:00:00"), note("n2", "two, there", kLate)}).dump());
+  set_.takeOutsideChanges();
+  EXPECT_EQ(notes({"n1", "n2"}), (std::vector<std::string>{"n1:one", "n2:two, there"}));
+}
+
+// Files that are no list of notes, or none of these notes, never delete them.
+TEST_F(OutsideMergeTest, AFileWithoutTheseNotesDeletesNone) {
+  start(kBase, kBase);
+  for (const char* text : {"{}", "null", R"({"notes":{}})", R"({"notes":"none"})"}) {
+    testing::writeFile(path_, text);
+    set_.takeOutsideChanges();
+    EXPECT_EQ(set_.Notes.size(), 2u) << text;
+  }
+  // Another computer's first start: its notes are added, none of these goes.
+  testing::writeFile(path_,
+                     document({note("x1", "a fresh start")}, {{"d1", {{"name", "New"}}}}).dump());
+  set_.takeOutsideChanges();
+  EXPECT_EQ(notes({"n1", "n2", "x1"}),
+            (std::vector<std::string>{"n1:one", "n2:two", "x1:a fresh start"}));
+  EXPECT_TRUE(set_.Categories.contains("c1"));
 }
 
 // A sync engine that saw both sides change the file keeps the other side's as the file and this
@@ -435,6 +459,7 @@ TEST(ConflictCopies, NamesOfTheSyncEnginesCopiesOfTheDataFile) {
            {"quillora.sync-conflict-20261216-101010-ABCDEFG", "quillora", true},
            {"notes.sync-conflict-20261216-101010-ABCDEFG.json", "notes.json", true},
            {".quillora-debug.sync-conflict-20261216-101010-7XQ2ZZA", ".quillora-debug", true},
+           {".sync-conflict-20261216-101010-7XQ2ZZA.quillora-debug", ".quillora-debug", true},
            {"quillora (conflicted copy 2026-12-16 101010)", "quillora", true},
            {"notes (conflicted copy 2026-12-16 101010).json", "notes.json", true},
            {"notes (Ada's conflicted copy 2026-12-16).json", "notes.json", true},

@@ -49,6 +49,14 @@ bool syncthingStamp(const std::string& stamp) {
 }  // namespace
 
 bool isConflictCopyName(const std::string& name, const std::string& dataName) {
+  // A hidden name is all extension to Syncthing: ".name" has its copies as
+  // ".sync-conflict-<date>-<time>-<device>.name".
+  const std::string syncthingHidden = ".sync-conflict-";
+  if (!dataName.empty() && dataName[0] == '.' && startsWith(name, syncthingHidden) &&
+      endsWith(name, dataName) && name.size() > syncthingHidden.size() + dataName.size()) {
+    return syncthingStamp(name.substr(syncthingHidden.size(),
+                                      name.size() - syncthingHidden.size() - dataName.size()));
+  }
   // A leading dot starts a hidden name, not an extension.
   const std::size_t dot = dataName.rfind('.');
   const bool hasExtension = dot != std::string::npos && dot > 0;

@@ -109,6 +109,8 @@ class NoteSet {
   // The notes, categories and properties as they stand in memory.
   DocumentVersion storedVersion() const;
   void applyMerge(MergePlan& plan);
+  // Whether a file shares a note with the one the program last read or wrote.
+  bool descendsFromBase(const DocumentVersion& outside) const;
   void loadDocument(nlohmann::json& document);
 
   OutsideChanges outside_;

@@ -61,12 +61,30 @@ bool NoteSet::mergeOutside(bool beforeSave) {
   QLOG_DEBUG("takeOutsideChanges: merging the data file changed outside", {"path", path},
              {"before_save", beforeSave});
   const HereDocument here = hereDocument();
-  MergePlan plan =
-      mergeThreeWays(outside_.base(), std::move(check.document), here, OutsideKind::DataFile);
+  // A file that shares no note with the one it replaced (another computer's first start, a
+  // stranger's file) did not delete this side's notes: it is added, as a conflict copy is.
+  const OutsideKind kind =
+      descendsFromBase(check.version) ? OutsideKind::DataFile : OutsideKind::ConflictCopy;
+  if (kind == OutsideKind::ConflictCopy) {
+    std::fprintf(stderr,
+                 "quillora: the data file %s was replaced by one that shares no note with it; "
+                 "its notes are added to yours and none is deleted\n",
+                 path.c_str());
+  }
+  MergePlan plan = mergeThreeWays(outside_.base(), std::move(check.document), here, kind);
   applyMerge(plan);
   outside_.remember(std::move(check.version), check.identity, MergeBase::Origin::Read);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
   return plan.differsFromOutside;
+}
+
+bool NoteSet::descendsFromBase(const DocumentVersion& outside) const {
+  const DocumentVersion& base = outside_.base().document();
+  if (base.notes.empty()) return true;
+  for (const auto& note : outside.notes) {
+    if (outside_.base().find(note.uuid) != nullptr) return true;
+  }
+  return false;
 }
 
 Status NoteSet::keepUnreadableBeforeSave(const std::string& path) {

@@ -22,6 +22,13 @@ OutsideChanges::Check OutsideChanges::check(const std::string& path) {
     result.problem = parsed.error().message();
     return result;
   }
+  // A file without a list of notes is no file of notes: never read as "every note deleted".
+  const auto notes = parsed.value().find("notes");
+  if (notes == parsed.value().end() || !notes->is_array()) {
+    result.outcome = Outcome::Unreadable;
+    result.problem = "it holds no list of notes";
+    return result;
+  }
   // Another identity with the same content (the program's own write seen after a rename
   // changed its times, or a sync engine writing back what it got) is no change either.
   DocumentVersion version = documentVersion(parsed.value());

@@ -58,6 +58,15 @@ json storedPair(const json& value) {
   return pair;
 }
 
+// A placement value as a data file holds it once read (pairs of reals), so that a window takes
+// it as it takes a loaded note's.
+json fileForm(const json& value) {
+  if (!value.is_array()) return value;
+  json pair = json::array();
+  for (const auto& element : value) pair.push_back(element.get<double>());
+  return pair;
+}
+
 json placementOf(const json& properties) {
   json placement = json::object();
   for (const char* key : kFlagKeys) placement[key] = isTrue(properties, key);
@@ -75,7 +84,9 @@ std::uint64_t textDigest(const std::string& body, const json& properties) {
   if (!isTrue(properties, "has_image")) return digest;
   if (const std::string* image = textMember(properties, "image")) digest = digestOf(*image, digest);
   if (auto it = properties.find("image_position"); it != properties.end() && it->is_number()) {
-    digest = digestOf(std::to_string(it->get<std::int64_t>()), digest ^ 2);
+    const double offset = it->get<double>();
+    digest = digestOf(std::string_view(reinterpret_cast<const char*>(&offset), sizeof offset),
+                      digest ^ 2);
   }
   return digest;
 }
@@ -137,9 +148,11 @@ class Merger {
       if (!object.is_object()) continue;
       const NoteVersion outsideVersion = noteVersion(object);
       if (outsideVersion.uuid.empty() || !outsideSeen.insert(outsideVersion.uuid).second) {
+        // A second note of one uuid: kept as a note of its own unless it says the same.
         addUnlessHeld(std::move(object), outsideVersion, lastInResult);
         continue;
       }
+      firstText_.emplace(outsideVersion.uuid, outsideVersion.text);
       const auto found = hereIndex_.find(outsideVersion.uuid);
       if (found == hereIndex_.end()) {
         mergeAbsentHere(std::move(object), outsideVersion, lastInResult);
@@ -186,12 +199,12 @@ class Merger {
       add(std::move(object), after);
       return;
     }
-    const std::string uuid = conflictUuid(version.uuid, version.text);
-    if (!known_.insert(uuid).second) return;
-    if (auto first = hereIndex_.find(version.uuid);
-        first != hereIndex_.end() && first->second->text == version.text) {
+    if (auto first = firstText_.find(version.uuid);
+        first != firstText_.end() && first->second == version.text) {
       return;
     }
+    const std::string uuid = conflictUuid(version.uuid, version.text);
+    if (!known_.insert(uuid).second) return;
     object["uuid"] = uuid;
     add(std::move(object), after);
   }
@@ -234,11 +247,13 @@ class Merger {
     if (sameVersion(outside, here) && !unsaved(here.uuid)) return;  // most notes, most times
     const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
     const bool outsideLater = later(outside, here);
-    const bool textChangedOutside =
-        !base_.stale(outside) && (base == nullptr || outside.text != base->text);
-    const bool textChangedHere = copy_ ? !copyDescendsFrom(outside, here)
-                                       : base == nullptr || unsaved(here.uuid) ||
-                                             here.text != base->text;
+    // A text this side had and replaced since comes back only with a later time: a revert
+    // made on the other computer, not a file from before this side's edit.
+    const bool echo = base_.stale(outside) && !later(outside, here);
+    const bool textChangedOutside = !echo && (base == nullptr || outside.text != base->text);
+    const bool textChangedHere =
+        copy_ ? !copyDescendsFrom(outside, here)
+              : base == nullptr || unsaved(here.uuid) || here.text != base->text;
     if (outside.text != here.text && textChangedOutside && textChangedHere) {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;
@@ -270,7 +285,7 @@ class Merger {
     for (const char* key : kPlacementKeys) {
       const json* merged = member(placement, key);
       if (!sameValue(merged, member(here.placement, key))) {
-        adjust.placement[key] = merged != nullptr ? *merged : json();
+        adjust.placement[key] = merged != nullptr ? fileForm(*merged) : json();
       }
     }
     if (adjust.category || adjust.lastModified || !adjust.placement.empty()) {
@@ -334,9 +349,17 @@ class Merger {
 
   void mergeSetMembers(json& outside) {
     outside.erase("notes");  // taken apart already
-    const DocumentVersion outsideSet = documentVersion(outside);
+    DocumentVersion outsideSet = documentVersion(outside);
     const DocumentVersion& hereSet = here_.document;
     const DocumentVersion& baseSet = base_.document();
+    // A member the file lacks (or holds in another shape) is one it did not change, as it is
+    // when the file is loaded.
+    if (!member(outside, "categories") || !member(outside, "categories")->is_object()) {
+      outsideSet.categories = copy_ ? hereSet.categories : baseSet.categories;
+    }
+    if (!member(outside, "properties") || !member(outside, "properties")->is_object()) {
+      outsideSet.properties = copy_ ? hereSet.properties : baseSet.properties;
+    }
     plan_.categories = mergeMembers(copy_ ? nullptr : &baseSet.categories, outsideSet.categories,
                                     hereSet.categories, true);
     plan_.properties = mergeMembers(copy_ ? nullptr : &baseSet.properties, outsideSet.properties,
@@ -357,6 +380,8 @@ class Merger {
   std::unordered_map<std::string, const NoteVersion*> hereIndex_;
   // Every uuid on either side, and every one this merge gives out.
   std::unordered_set<std::string> known_;
+  // The text of the first outside note of each uuid.
+  std::unordered_map<std::string, std::uint64_t> firstText_;
   MergePlan plan_;
 };
 
@@ -513,7 +538,7 @@ json mergeMembers(const json* base, const json& outside, const json& here, bool 
 void putPlacement(json& properties, const json& placement) {
   for (const char* key : kPlacementKeys) {
     if (auto it = placement.find(key); it != placement.end() && !it->is_null()) {
-      properties[key] = *it;
+      properties[key] = fileForm(*it);
     } else {
       properties.erase(key);
     }
