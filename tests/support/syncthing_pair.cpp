@@ -198,7 +198,10 @@ class SyncthingPair::Instance {
     xml += "<device id=\"" + deviceId_ + "\"></device><device id=\"" + peer.deviceId_ +
            "\"></device>\n<minDiskFree unit=\"%\">0</minDiskFree>\n"
            // Left out, this would be 0: the losing side of a conflict deleted, not kept.
-           "<maxConflicts>10</maxConflicts>\n</folder>\n";
+           "<maxConflicts>10</maxConflicts>\n"
+           // A pull that met a file changed since its scan (a program saving at that moment)
+           // is tried again after this pause, a minute when left out.
+           "<pullerPauseS>1</pullerPauseS>\n</folder>\n";
     xml += device(*this, false) + device(peer, dials_);
     xml += "<gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:" + std::to_string(guiPort_) +
            "</address><apikey>" + apiKey_ + "</apikey></gui>\n<options>\n";
