@@ -160,6 +160,14 @@ std::vector<Accessible> Accessible::findAll(
   return found;
 }
 
+std::string Accessible::text() const {
+  VariantPtr reply(call("org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1), "(s)"));
+  if (!reply) return "";
+  const gchar* text = nullptr;
+  g_variant_get(reply.get(), "(&s)", &text);
+  return text;
+}
+
 bool Accessible::setText(const std::string& text) const {
   VariantPtr reply(call("org.a11y.atspi.EditableText", "SetTextContents",
                         g_variant_new("(s)", text.c_str()), "(b)"));

@@ -34,6 +34,8 @@ class Accessible {
   // Every object below this one that `wanted` picks, depth first.
   std::vector<Accessible> findAll(const std::function<bool(const Accessible&)>& wanted) const;
 
+  // The whole text of a text object, as a screen reader reads it.
+  std::string text() const;
   // Replaces the text of an editable text, as typing would.
   bool setText(const std::string& text) const;
   // Selects the child at `index` (a combo box's item, for example).
