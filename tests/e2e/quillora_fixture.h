@@ -14,23 +14,34 @@
 
 namespace quillora::testing {
 
+// Runs the built program with `home` as its HOME on the test's display, its output kept in
+// `outputDirectory`; `extraEnvironment` overrides its environment (an empty value removes);
+// `workingDirectory`, when given, is the folder it starts in.
+inline std::unique_ptr<ChildProcess> startQuillora(
+    const std::string& home, const std::string& outputDirectory,
+    const std::vector<std::string>& options = {},
+    const std::map<std::string, std::string>& extraEnvironment = {},
+    const std::string& workingDirectory = "") {
+  std::vector<std::string> argv = {QUILLORA_BINARY};
+  // The shell becomes the program (exec), so the process is the program's all the same.
+  if (!workingDirectory.empty()) {
+    argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", workingDirectory, QUILLORA_BINARY};
+  }
+  argv.insert(argv.end(), options.begin(), options.end());
+  std::map<std::string, std::string> environment{{"HOME", home},
+                                                 {"XDG_SESSION_TYPE", ""},
+                                                 {"WAYLAND_DISPLAY", ""},
+                                                 {"GDK_BACKEND", "x11"},
+                                                 {"NO_AT_BRIDGE", "1"}};
+  for (const auto& [key, value] : extraEnvironment) environment[key] = value;
+  return std::make_unique<ChildProcess>(argv, environment, outputDirectory);
+}
+
 // Runs the built program with a throw-away HOME on the test's display.
 class QuilloraRun : public ::testing::Test {
  protected:
   std::unique_ptr<ChildProcess> start(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> argv = {QUILLORA_BINARY};
-    // The shell becomes the program (exec), so the process is the program's all the same.
-    if (!workingDirectory.empty()) {
-      argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", workingDirectory, QUILLORA_BINARY};
-    }
-    argv.insert(argv.end(), options.begin(), options.end());
-    std::map<std::string, std::string> environment{{"HOME", home.path()},
-                                                   {"XDG_SESSION_TYPE", ""},
-                                                   {"WAYLAND_DISPLAY", ""},
-                                                   {"GDK_BACKEND", "x11"},
-                                                   {"NO_AT_BRIDGE", "1"}};
-    for (const auto& [key, value] : extraEnvironment) environment[key] = value;
-    return std::make_unique<ChildProcess>(argv, environment, output.path());
+    return startQuillora(home.path(), output.path(), options, extraEnvironment, workingDirectory);
   }
 
   // Set before start(): overrides of the program's environment (an empty value removes).
