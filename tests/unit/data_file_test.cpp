@@ -46,6 +46,43 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data"});
 }
 
+// A sync engine renaming the other computer's file in while the notes are written: the write
+// still lands, and that file is kept aside instead of lost; the file the writer expected goes.
+TEST(AtomicWrite, AFileThatLandsDuringAGuardedWriteIsKeptAside) {
+  TempDir dir;
+  const std::string path = dir.file("data");
+  writeFile(path, "merged");
+  GuardedWrite guard;
+  guard.expected = identityOf(path);
+  const auto write = [&](const std::string& content, bool landing) {
+    return writeFileAtomically(
+        path,
+        [&](int fd) -> Status {
+          if (landing) {
+            writeFile(dir.file("incoming"), "from the other computer");
+            std::filesystem::rename(dir.file("incoming"), path);
+          }
+          return ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size())
+                     ? std::nullopt
+                     : Status(Error("write"));
+        },
+        &guard);
+  };
+  ASSERT_FALSE(write("ours", true));
+  EXPECT_EQ(readFile(path), "ours");
+  ASSERT_FALSE(guard.displaced.empty());
+  EXPECT_EQ(readFile(guard.displaced), "from the other computer");
+  ASSERT_TRUE(guard.written);
+  EXPECT_TRUE(sameWrite(*guard.written, *identityOf(path)));
+
+  // Without anything landing, the file replaced is the one expected: nothing is kept.
+  std::filesystem::remove(guard.displaced);
+  guard.expected = identityOf(path);
+  ASSERT_FALSE(write("ours again", false));
+  EXPECT_TRUE(guard.displaced.empty());
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data"});
+}
+
 TEST(AtomicWrite, NewFileIsPrivateAndAnExistingOneKeepsItsBits) {
   TempDir dir;
   const mode_t previous = umask(022);

@@ -55,6 +55,11 @@ FileIdentity identityFrom(const struct stat& info) {
 
 }  // namespace
 
+bool sameWrite(const FileIdentity& a, const FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
 std::optional<FileIdentity> identityOf(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return std::nullopt;
@@ -101,16 +106,45 @@ bool isTemporaryFileName(const std::string& name, const std::string& dataName) {
 }
 
 Status writeFileAtomically(const std::string& path, const std::string& content) {
-  return writeFileAtomically(path, [&](int fd) -> Status {
-    if (!writeAll(fd, content)) return systemError("write", path, errno);
-    return std::nullopt;
-  });
+  return writeFileAtomically(
+      path,
+      [&](int fd) -> Status {
+        if (!writeAll(fd, content)) return systemError("write", path, errno);
+        return std::nullopt;
+      },
+      nullptr);
 }
 
+namespace {
+
+// Puts the temporary file in place. With a guard, the two are exchanged, so that a file that
+// someone renamed there after the writer merged is caught instead of lost.
+int commit(const std::string& tempPath, const std::string& target, GuardedWrite* guard) {
+  if (guard == nullptr) return ::rename(tempPath.c_str(), target.c_str());
+  if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+    // No file there to exchange with, or a file system that cannot exchange.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+    return ::rename(tempPath.c_str(), target.c_str());
+  }
+  struct stat previous {};
+  if (::lstat(tempPath.c_str(), &previous) == 0 && guard->expected &&
+      sameWrite(identityFrom(previous), *guard->expected)) {
+    ::unlink(tempPath.c_str());
+    return 0;
+  }
+  const std::string kept = tempPath + ".displaced";
+  guard->displaced = ::rename(tempPath.c_str(), kept.c_str()) == 0 ? kept : tempPath;
+  return 0;
+}
+
+}  // namespace
+
 Status writeFileAtomically(const std::string& path,
-                           const std::function<Status(int fd)>& writeContent,
-                           std::optional<FileIdentity>* identity) {
-  if (identity != nullptr) identity->reset();
+                           const std::function<Status(int fd)>& writeContent, GuardedWrite* guard) {
+  if (guard != nullptr) {
+    guard->written.reset();
+    guard->displaced.clear();
+  }
   auto resolved = resolveSymlinks(path);
   if (!resolved) return resolved.error();
   const std::string& target = resolved.value();
@@ -168,13 +202,13 @@ Status writeFileAtomically(const std::string& path,
   struct stat ours {};
   const bool measured = ::fstat(fd.get(), &ours) == 0;
   if (fd.close() != 0) return fail("close", errno);
-  if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("rename", errno);
+  if (commit(tempPath, target, guard) != 0) return fail("rename", errno);
   // The file there now is ours unless another writer renamed over it in between: only the
   // same inode counts (a rename may change the times, so they are read again).
   struct stat there {};
-  if (identity != nullptr && measured && ::stat(target.c_str(), &there) == 0 &&
+  if (guard != nullptr && measured && ::stat(target.c_str(), &there) == 0 &&
       there.st_dev == ours.st_dev && there.st_ino == ours.st_ino) {
-    *identity = identityFrom(there);
+    guard->written = identityFrom(there);
   }
 
   // The rename only survives a crash once the directory entry itself is on disk.

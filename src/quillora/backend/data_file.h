@@ -37,11 +37,21 @@ Expected<std::string> readWholeFile(const std::string& path);
 Status writeFileAtomically(const std::string& path, const std::string& content);
 // The same, with the content written by `writeContent` into the descriptor of the temporary
 // file; an error from it leaves the old file as it was.
-// `identity`, when given, receives the identity of the file written, or none when another
-// writer replaced it at once.
+// What a writer that merges before it writes asks of the write, and learns from it.
+struct GuardedWrite {
+  // The file the content was merged from (none: there was no file). Another one found in its
+  // place at the last moment is not lost: it is kept aside at `displaced`.
+  std::optional<FileIdentity> expected;
+  std::optional<FileIdentity> written;  // the file written, or none when another replaced it
+  std::string displaced;
+};
 Status writeFileAtomically(const std::string& path,
                            const std::function<Status(int fd)>& writeContent,
-                           std::optional<FileIdentity>* identity = nullptr);
+                           GuardedWrite* guard = nullptr);
+
+// Whether two identities are of the same content as written: the same inode with the same size
+// and modification time (a rename changes only the change time).
+bool sameWrite(const FileIdentity& a, const FileIdentity& b);
 
 // Removes the temporary files that an interrupted write of `path` left beside it (a crash or a
 // power loss between creating one and renaming it). Only names of exactly that pattern go.

@@ -163,14 +163,18 @@ Status NoteSet::Save() {
     if (const int error = out.finish()) return systemError("write", path, error);
     return std::nullopt;
   };
-  std::optional<FileIdentity> written;
-  if (auto error = writeFileAtomically(path, writeNotes, &written)) {
+  GuardedWrite guard;
+  guard.expected = outside_.identity();
+  if (auto error = writeFileAtomically(path, writeNotes, &guard)) {
     QLOG_DEBUG("Save: error writing file", {"error", error->message()});
     // Notes that cannot be written are at stake, so this is said even without debug logging.
     std::fprintf(stderr, "quillora: could not save the notes: %s\n", error->message().c_str());
     return error;
   }
-  outside_.remember(storedVersion(), written, MergeBase::Origin::Written);
+  // Another computer's file that landed while this one was written is merged, and the union
+  // written in its turn.
+  if (!guard.displaced.empty() && takeDisplaced(guard.displaced, guard.written)) return Save();
+  outside_.remember(storedVersion(), guard.written, MergeBase::Origin::Written);
   QLOG_DEBUG("Save: file written successfully", {"path", path});
   return std::nullopt;
 }

@@ -102,6 +102,13 @@ class NoteSet {
  private:
   // Merges the data file's outside changes into the set; true when the result must be written.
   bool mergeOutside(bool beforeSave);
+  // Merges an outside document into the set and makes it the base, the file now being the one
+  // of `identity`; true when the result is not what the document holds.
+  bool mergeDocument(nlohmann::json document, DocumentVersion version,
+                     std::optional<FileIdentity> identity);
+  // A file a save found in place of the one it merged, and kept aside at `path`: merged, then
+  // removed. False when it cannot be read (it stays where it is).
+  bool takeDisplaced(const std::string& path, std::optional<FileIdentity> written);
   // Keeps an unreadable data file left by others aside before a save replaces it.
   Status keepUnreadableBeforeSave(const std::string& path);
   // The set as the merge sees it: windows' unsaved text and geometry copied into their notes.

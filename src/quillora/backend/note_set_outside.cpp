@@ -1,6 +1,8 @@
 // The note set's side of changes made to its data file outside the program.
 #include <glibmm/main.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <unordered_map>
 
@@ -60,20 +62,42 @@ bool NoteSet::mergeOutside(bool beforeSave) {
   unreadableOutside_.reset();
   QLOG_DEBUG("takeOutsideChanges: merging the data file changed outside", {"path", path},
              {"before_save", beforeSave});
+  return mergeDocument(std::move(check.document), std::move(check.version), check.identity);
+}
+
+bool NoteSet::takeDisplaced(const std::string& path, std::optional<FileIdentity> written) {
+  auto content = readWholeFile(path);
+  auto parsed = content ? parseJsonObject(content.value()) : Expected<json>(content.error());
+  if (!parsed || !parsed.value().contains("notes") || !parsed.value()["notes"].is_array()) {
+    std::fprintf(stderr,
+                 "quillora: a data file that arrived while the notes were saved cannot be read; "
+                 "it is kept as %s\n",
+                 path.c_str());
+    return false;
+  }
+  DocumentVersion version = documentVersion(parsed.value());
+  mergeDocument(std::move(parsed.value()), std::move(version), written);
+  ::unlink(path.c_str());
+  return true;
+}
+
+bool NoteSet::mergeDocument(json document, DocumentVersion version,
+                            std::optional<FileIdentity> identity) {
+  const std::string path = realDataFile();
   const HereDocument here = hereDocument();
   // A file that shares no note with the one it replaced (another computer's first start, a
   // stranger's file) did not delete this side's notes: it is added, as a conflict copy is.
   const OutsideKind kind =
-      descendsFromBase(check.version) ? OutsideKind::DataFile : OutsideKind::ConflictCopy;
+      descendsFromBase(version) ? OutsideKind::DataFile : OutsideKind::ConflictCopy;
   if (kind == OutsideKind::ConflictCopy) {
     std::fprintf(stderr,
                  "quillora: the data file %s was replaced by one that shares no note with it; "
                  "its notes are added to yours and none is deleted\n",
                  path.c_str());
   }
-  MergePlan plan = mergeThreeWays(outside_.base(), std::move(check.document), here, kind);
+  MergePlan plan = mergeThreeWays(outside_.base(), std::move(document), here, kind);
   applyMerge(plan);
-  outside_.remember(std::move(check.version), check.identity, MergeBase::Origin::Read);
+  outside_.remember(std::move(version), identity, MergeBase::Origin::Read);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
   return plan.differsFromOutside;
 }

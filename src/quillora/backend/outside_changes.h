@@ -34,6 +34,8 @@ class OutsideChanges {
   void overwritten(const NoteVersion& version) { base_.overwritten(version); }
 
   const MergeBase& base() const { return base_; }
+  // The file as the program last read or wrote it, when known.
+  const std::optional<FileIdentity>& identity() const { return identity_; }
 
  private:
   MergeBase base_;
