@@ -3,10 +3,12 @@
 // never written over.
 #include <signal.h>
 
+#include <array>
 #include <filesystem>
 #include <set>
 
 #include "e2e/quillora_fixture.h"
+#include "e2e/window_geometry.h"
 #include "support/accessibility.h"
 
 namespace quillora::testing {
@@ -19,12 +21,13 @@ const std::string kChanged = "22222222-0000-4000-8000-000000000002";
 const std::string kDeleted = "33333333-0000-4000-8000-000000000003";
 const std::string kAdded = "44444444-0000-4000-8000-000000000004";
 
-json note(const std::string& uuid, const std::string& body, int place) {
+json note(const std::string& uuid, const std::string& body, int place,
+          std::array<int, 2> size = {200, 160}) {
   return {{"uuid", uuid},
           {"body", body},
           {"cat", ""},
           {"last_modified", "2025-06-01T10:00:00"},
-          {"properties", {{"position", {40 + 220 * place, 40}}, {"size", {200, 160}}}}};
+          {"properties", {{"position", {40 + 220 * place, 40}}, {"size", size}}}};
 }
 
 json document(json notes) {
@@ -69,7 +72,7 @@ class OutsideChangeTest : public QuilloraRun {
   // What another computer's copy brings: one note changed, one deleted, one added.
   static std::string otherComputersFile() {
     return document({note(kKept, "kept as it is", 0),
-                     note(kChanged, "changed on the other computer", 1),
+                     note(kChanged, "changed on the other computer", 1, {300, 240}),
                      note(kAdded, "added on the other computer", 3)})
         .dump();
   }
@@ -108,6 +111,11 @@ TEST_F(OutsideChangeTest, AFileRenamedOverTheDataFileIsMergedIntoTheWindows) {
   renameOver(otherComputersFile());
   expectMerged();
   EXPECT_EQ(shownText(kKept), "kept as it is");
+  // Resized on the other computer: so is its window here.
+  EXPECT_TRUE(waitUntil([&] {
+    const Geometry changed = geometryOf(findWindow(program->pid(), title(kChanged)));
+    return changed.width == 300 && changed.height == 240;
+  }));
   EXPECT_EQ(savedNotes(),
             (std::map<std::string, std::string>{{kKept, "kept as it is"},
                                                 {kChanged, "changed on the other computer"},
