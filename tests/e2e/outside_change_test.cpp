@@ -174,6 +174,26 @@ TEST_F(OutsideChangeTest, TextBeingTypedStaysAndTheOtherVersionComesBesideIt) {
   EXPECT_EQ(saved.count(kDeleted), 0u);
 }
 
+TEST_F(OutsideChangeTest, ANoteDeletedElsewhereWhileItsDeleteQuestionIsOpenGoesOnce) {
+  xdotool({"windowfocus", "--sync", findWindow(program->pid(), title(kDeleted))});
+  xdotool({"key", "ctrl+w"});
+  std::string question;
+  ASSERT_TRUE(waitUntil([&] {
+    question = findWindow(program->pid(), "");
+    return !question.empty();
+  }));
+  renameOver(otherComputersFile());
+  EXPECT_TRUE(waitUntil([&] { return windows().count(title(kDeleted)) == 0; }));
+  // The question is answered after its note went.
+  ASSERT_TRUE(pressIn(question, "Tab"));
+  ASSERT_TRUE(pressIn(question, "Return"));
+  EXPECT_TRUE(waitUntil([&] { return findWindow(program->pid(), "").empty(); }));
+  EXPECT_EQ(savedNotes(),
+            (std::map<std::string, std::string>{{kKept, "kept as it is"},
+                                                {kChanged, "changed on the other computer"},
+                                                {kAdded, "added on the other computer"}}));
+}
+
 TEST_F(OutsideChangeTest, ASyncEnginesConflictCopyIsMergedAndMovedIntoTheBackups) {
   const std::string name = "quillora.sync-conflict-20261216-101010-ABCDEFG";
   writeFile(home.file(".config/" + name), otherComputersFile());

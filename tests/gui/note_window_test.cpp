@@ -175,6 +175,14 @@ TEST_F(NoteWindowTest, SaveTakesTextAndGeometryFromTheWindow) {
   EXPECT_FALSE(saved["properties"].contains("unknown"));
 }
 
+// Only an edit makes a note newer: the time decides between two computers' versions of it.
+TEST_F(NoteWindowTest, ASaveWithoutAnEditKeepsTheNotesTime) {
+  load(R"({"notes":[{"uuid":"n1","body":"as it was","last_modified":"2001-01-01T00:00:00"}]})");
+  ASSERT_FALSE(set.Save());
+  auto saved = backend::parseJson(readFile(set.DataFile)).value()["notes"][0];
+  EXPECT_EQ(saved["last_modified"], "2001-01-01T00:00:00");
+}
+
 // GTK takes no text holding U+0000, whichever way the text comes: shown as U+FFFD, the rest of
 // the text stays, and so does it in the data file.
 TEST_F(NoteWindowTest, ANulCharacterInTheNoteShowsAsAReplacementWithTheTextAroundIt) {
