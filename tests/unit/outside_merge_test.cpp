@@ -376,6 +376,19 @@ TEST_F(OutsideMergeTest, AFileWithoutTheseNotesDeletesNone) {
   EXPECT_TRUE(set_.Categories.contains("c1"));
 }
 
+// An update this side received is no conflict: a copy that still holds the text before it
+// adds nothing.
+TEST_F(OutsideMergeTest, ACopyHoldingTheTextBeforeAnUpdateReceivedAddsNothing) {
+  start(kBase, kBase);
+  testing::writeFile(
+      path_, document({note("n1", "one, edited there", kMiddle), note("n2", "two")}).dump());
+  set_.takeOutsideChanges();
+  const std::string copy = dir_.file("notes.sync-conflict-20251216-101010-ABCDEFG.json");
+  testing::writeFile(copy, kBase.dump());
+  ASSERT_TRUE(set_.takeConflictCopy(copy));
+  EXPECT_EQ(notes({"n1", "n2"}), (std::vector<std::string>{"n1:one, edited there", "n2:two"}));
+}
+
 // A sync engine that saw both sides change the file keeps the other side's as the file and this
 // side's as a copy: the copy brings back this side's text, though the program once held it.
 TEST_F(OutsideMergeTest, TheOtherSidesFileFirstThenTheCopyKeepingThisSidesText) {

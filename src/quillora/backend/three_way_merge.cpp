@@ -172,6 +172,12 @@ class Merger {
  private:
   bool unsaved(const std::string& uuid) const { return here_.unsavedEdits.count(uuid) != 0; }
 
+  // An outside version replaces or removes this side's text. Only a text written here is worth
+  // remembering: one this side merely received was an update, and that is no conflict.
+  void overwrite(const NoteVersion& here) {
+    if (!base_.received(here)) plan_.overwritten.push_back(here);
+  }
+
   // Which of two versions of a note is the later, the same on every computer: the time, then
   // the text's digest.
   static bool later(const NoteVersion& a, const NoteVersion& b) {
@@ -239,7 +245,7 @@ class Merger {
       return;
     }
     plan_.removes.push_back(here.uuid);
-    plan_.overwritten.push_back(here);
+    overwrite(here);
     plan_.changesHere = true;
   }
 
@@ -271,7 +277,7 @@ class Merger {
       plan_.differsFromOutside = true;
     }
     if (textFromOutside) {
-      plan_.overwritten.push_back(here);
+      overwrite(here);
       object["cat"] = category;
       object["last_modified"] = time;
       putNotePlacement(object, placement);
@@ -303,7 +309,7 @@ class Merger {
       if (known_.insert(newUuid).second) {
         plan_.keepHereAs.push_back({here.uuid, newUuid, offsetPlacement(here.placement)});
       } else {
-        plan_.overwritten.push_back(here);
+        overwrite(here);
       }
       plan_.takes.push_back({here.uuid, std::move(object)});
       plan_.changesHere = true;
