@@ -46,7 +46,10 @@ NoteSet::~NoteSet() {
 Status NoteSet::Loads(std::string_view text) {
   auto parsed = parseJsonObject(text);
   if (!parsed) return parsed.error();
-  outside_.remember(documentVersion(parsed.value()), std::nullopt, MergeBase::Origin::Read);
+  // The set now stands for the data file: a file there that is not where these notes came from
+  // (an unreadable one kept aside by copying) is one this set replaces, not one to merge.
+  outside_.remember(documentVersion(parsed.value()), identityOf(realDataFile()),
+                    MergeBase::Origin::Read);
   loadDocument(parsed.value());
   return std::nullopt;
 }
