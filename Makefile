@@ -15,7 +15,7 @@ FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package \
+.PHONY: run test test-sync test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package \
 	test-gnome-shell
 
 deps:
@@ -32,6 +32,11 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j 2
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-fuzz
+
+# Two built programs kept in step by two real Syncthing instances on this machine.
+test-sync: build
+	@bash tests/support/with-display.sh $(BUILD_DIR)/tests/e2e_tests \
+		--gtest_filter='SyncthingPairTest.*:SyncEngine.*'
 
 # The built program in a headless GNOME Shell 43 session with the real window extension. The
 # session script installs the shell (about 1 GB) when it is missing, so this stays out of `test`.
