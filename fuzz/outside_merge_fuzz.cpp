@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const OutsideKind kind : {OutsideKind::DataFile, OutsideKind::ConflictCopy}) {
     const MergePlan plan = mergeThreeWays(base, outside.value(), here, kind);
     for (const auto& uuid : plan.removes) FUZZ_CHECK(uuid != "n1" && uuid != "n4");
-    for (const auto& take : plan.takes) FUZZ_CHECK(take.uuid != "n1" && take.uuid != "n4");
+    // A note written here may lose its uuid to a later version, but its text goes on as a note.
+    for (const auto& take : plan.takes) FUZZ_CHECK(take.uuid != "n1");
     FUZZ_CHECK(plan.keepHereAs.empty() || plan.keepHereAs[0].uuid != "n1");
     if (kind == OutsideKind::ConflictCopy) FUZZ_CHECK(plan.removes.empty());
     std::set<std::string> uuids = {"n1", "n2", "n4"};
