@@ -83,6 +83,16 @@ TEST(AtomicWrite, AFileThatLandsDuringAGuardedWriteIsKeptAside) {
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"data"});
 }
 
+TEST(AtomicWrite, AGuardedWriteOverAFolderFailsAndMovesNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("folder"));
+  GuardedWrite guard;
+  EXPECT_TRUE(writeFileAtomically(
+      dir.file("folder"), [](int) -> Status { return std::nullopt; }, &guard));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"folder"});
+}
+
 TEST(AtomicWrite, NewFileIsPrivateAndAnExistingOneKeepsItsBits) {
   TempDir dir;
   const mode_t previous = umask(022);

@@ -120,7 +120,12 @@ namespace {
 // Puts the temporary file in place. With a guard, the two are exchanged, so that a file that
 // someone renamed there after the writer merged is caught instead of lost.
 int commit(const std::string& tempPath, const std::string& target, GuardedWrite* guard) {
-  if (guard == nullptr) return ::rename(tempPath.c_str(), target.c_str());
+  // Only a regular file is exchanged: anything else there (a folder) must make the rename fail,
+  // not be moved aside.
+  struct stat current {};
+  if (guard == nullptr || ::lstat(target.c_str(), &current) != 0 || !S_ISREG(current.st_mode)) {
+    return ::rename(tempPath.c_str(), target.c_str());
+  }
   if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
     // No file there to exchange with, or a file system that cannot exchange.
     if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
