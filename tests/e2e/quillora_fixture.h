@@ -90,6 +90,22 @@ inline std::string xdotool(const std::vector<std::string>& arguments) {
   return out;
 }
 
+// The ids of the windows an xdotool search finds. A window that goes while the search looks at
+// it ends xdotool with an X error and a partial answer: the search is made again.
+inline std::vector<std::string> searchWindows(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"xdotool", "search"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  CommandResult result;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    result = runCommandWithStatus(argv);
+    if (result.errors.find("X Error") == std::string::npos) break;
+  }
+  std::istringstream ids(result.output);
+  std::vector<std::string> windows;
+  for (std::string id; ids >> id;) windows.push_back(id);
+  return windows;
+}
+
 // Whether a window manager runs on the display.
 inline bool windowManagerRuns() {
   return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
@@ -98,18 +114,15 @@ inline bool windowManagerRuns() {
 
 // The visible note windows of the program.
 inline std::vector<std::string> visibleNoteWindows(const ChildProcess& process) {
-  std::istringstream ids(xdotool({"search", "--all", "--onlyvisible", "--pid",
-                                  std::to_string(process.pid()), "--name", "^Dirira Divad - "}));
-  std::vector<std::string> windows;
-  for (std::string id; ids >> id;) windows.push_back(id);
-  return windows;
+  return searchWindows({"--all", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name",
+                        "^Dirira Divad - "});
 }
 
 // The first visible window of the given process whose title matches, or empty.
 inline std::string findWindow(pid_t pid, const std::string& title) {
-  std::string ids = xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                             "--name", "^" + title + "$"});
-  return ids.substr(0, ids.find('\n'));
+  const auto windows = searchWindows(
+      {"--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"});
+  return windows.empty() ? "" : windows.front();
 }
 
 // Presses `key` in `window` as a user at the keyboard does, only when that window is there and

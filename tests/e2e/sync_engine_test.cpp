@@ -122,7 +122,7 @@ class SyncEngine : public ::testing::Test {
     for (Computer* computer : {&a, &b}) {
       computer->quillora =
           startQuillora(computer->home.path(), computer->output.path(),
-                        {"--data-file", dataFile(*computer)}, {{"NO_AT_BRIDGE", ""}});
+                        {"-debug", "--data-file", dataFile(*computer)}, {{"NO_AT_BRIDGE", ""}});
     }
     for (Computer* computer : {&a, &b}) {
       for (const char* note : {"shared01", "doomed02", "parked03"}) {

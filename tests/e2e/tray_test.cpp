@@ -293,12 +293,9 @@ TEST_F(TrayTest, AboutAndHelpOpenFromTheTray) {
   click(labels::kAbout);
   click(labels::kAbout);
   ASSERT_TRUE(waitUntil([&] {
-    std::istringstream ids(
-        xdotool({"search", "--all", "--onlyvisible", "--pid", std::to_string(quillora->pid()),
-                 "--name", "^About Quillora$"}));
-    int count = 0;
-    for (std::string id; ids >> id;) ++count;
-    return count == 2;
+    return searchWindows({"--all", "--onlyvisible", "--pid", std::to_string(quillora->pid()),
+                          "--name", "^About Quillora$"})
+               .size() == 2;
   })) << "each click opens an About dialog of its own";
   click(labels::kHelp);
   std::string help;

@@ -1,4 +1,5 @@
 #include "support/process.h"
+#include <cstdio>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -120,14 +121,18 @@ CommandResult runCommandWithStatus(const std::vector<std::string>& argv) {
   for (const auto& arg : bounded) args.push_back(const_cast<gchar*>(arg.c_str()));
   args.push_back(nullptr);
   gchar* output = nullptr;
+  gchar* errors = nullptr;
   gint status = 0;
   if (!g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output,
-                    nullptr, &status, nullptr)) {
+                    &errors, &status, nullptr)) {
     return {};
   }
   CommandResult result{g_spawn_check_wait_status(status, nullptr) != FALSE,
-                       output != nullptr ? output : ""};
+                       output != nullptr ? output : "", errors != nullptr ? errors : ""};
   g_free(output);
+  g_free(errors);
+  // Still shown in the test's log, as when the command wrote there itself.
+  std::fputs(result.errors.c_str(), stderr);
   return result;
 }
 

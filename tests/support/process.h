@@ -54,6 +54,7 @@ std::string runCommand(const std::vector<std::string>& argv);
 struct CommandResult {
   bool succeeded = false;
   std::string output;
+  std::string errors;
 };
 CommandResult runCommandWithStatus(const std::vector<std::string>& argv);
 

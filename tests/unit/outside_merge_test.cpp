@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                   document({note("n2", "two")}),
                   {"n2:two"},
                   false},
-        MergeCase{"deleted_outside_edited_here",
+        MergeCase{"deleted_outside_editedHere",
                   kBase,
                   document({note("n1", "one, kept", kMiddle), note("n2", "two")}),
                   document({note("n2", "two")}),
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"n1:one", "c9:only in the copy", "n2:two"},
                   true,
                   OutsideKind::ConflictCopy},
-        MergeCase{"conflict_copy_changes_a_note_not_edited_here",
+        MergeCase{"conflict_copy_changes_a_note_not_editedHere",
                   kBase,
                   kBase,
                   document({note("n1", "one, changed in the copy", kLate), note("n2", "two")}),
@@ -453,6 +453,40 @@ TEST(ThreeWayMerge, BothComputersPickTheSameVersionToKeepTheNote) {
   ASSERT_EQ(taking.keepHereAs.size(), 1u);
   ASSERT_EQ(adding.adds.size(), 1u);
   EXPECT_EQ(adding.adds[0].note["uuid"], taking.keepHereAs[0].newUuid);
+}
+
+// Times count whole seconds: an edit made in the second its text arrived carries the same time
+// as that text, and is still the later version on both computers, whichever text sorts first.
+TEST(ThreeWayMerge, AnEditInTheSecondItsTextArrivedIsTheLaterVersion) {
+  for (const auto& [received, edited] : std::vector<std::pair<std::string, std::string>>{
+           {"one", "one typed"}, {"one typed", "one"}}) {
+    SCOPED_TRACE(edited);
+    const json before = document({note("n1", received, kMiddle)});
+    const json after = document({note("n1", edited, kMiddle)});
+
+    // The computer that edited, given the other's file from before the edit: an echo.
+    MergeBase editing;
+    editing.remember(documentVersion(before), MergeBase::Origin::Read);
+    editing.remember(documentVersion(after), MergeBase::Origin::Written);
+    HereDocument editedHere;
+    editedHere.document = documentVersion(after);
+    MergePlan plan = mergeThreeWays(editing, before, editedHere, OutsideKind::DataFile);
+    EXPECT_TRUE(plan.takes.empty());
+    EXPECT_TRUE(plan.keepHereAs.empty());
+    EXPECT_TRUE(plan.adds.empty());
+    EXPECT_TRUE(plan.differsFromOutside);
+
+    // The other computer, given the edit in a sync engine's conflict copy: an update.
+    MergeBase receiving;
+    receiving.remember(documentVersion(before), MergeBase::Origin::Read);
+    HereDocument receivedHere;
+    receivedHere.document = documentVersion(before);
+    plan = mergeThreeWays(receiving, after, receivedHere, OutsideKind::ConflictCopy);
+    ASSERT_EQ(plan.takes.size(), 1u);
+    EXPECT_EQ(plan.takes[0].note["body"], edited);
+    EXPECT_TRUE(plan.keepHereAs.empty());
+    EXPECT_TRUE(plan.adds.empty());
+  }
 }
 
 TEST(ThreeWayMerge, TwoComputersSplittingTheSameConflictAgree) {

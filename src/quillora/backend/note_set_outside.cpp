@@ -20,6 +20,27 @@ namespace quillora::backend {
 
 using nlohmann::json;
 
+namespace {
+
+// Which notes a merge splits, takes, adjusts, adds and removes: what one needs to tell why two
+// computers ended apart.
+void logPlan(const char* where, const MergePlan& plan) {
+  if (!info::logEnabled(info::LogLevel::Debug)) return;
+  json split = json::array();
+  for (const auto& keep : plan.keepHereAs) split.push_back(keep.uuid + "->" + keep.newUuid);
+  json taken = json::array();
+  for (const auto& take : plan.takes) taken.push_back(take.uuid);
+  json adjusted = json::array();
+  for (const auto& adjust : plan.adjusts) adjusted.push_back(adjust.uuid);
+  json added = json::array();
+  for (const auto& addition : plan.adds) added.push_back(addition.note.value("uuid", ""));
+  QLOG_DEBUG(where, {"kept_here_as", split}, {"taken", taken}, {"adjusted", adjusted},
+             {"added", added}, {"removed", json(plan.removes)},
+             {"differs_from_outside", plan.differsFromOutside});
+}
+
+}  // namespace
+
 std::string NoteSet::realDataFile() const {
   const std::string path = expandedDataFile();
   auto resolved = resolveSymlinks(path);
@@ -96,6 +117,7 @@ bool NoteSet::mergeDocument(json document, DocumentVersion version,
                  path.c_str());
   }
   MergePlan plan = mergeThreeWays(outside_.base(), std::move(document), here, kind);
+  logPlan("mergeDocument", plan);
   applyMerge(plan);
   outside_.remember(std::move(version), identity, MergeBase::Origin::Read);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
@@ -136,6 +158,7 @@ bool NoteSet::takeConflictCopy(const std::string& path) {
   const HereDocument here = hereDocument();
   MergePlan plan =
       mergeThreeWays(outside_.base(), std::move(parsed.value()), here, OutsideKind::ConflictCopy);
+  logPlan("takeConflictCopy", plan);
   applyMerge(plan);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
   if (plan.changesHere) Save();

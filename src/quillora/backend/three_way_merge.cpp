@@ -185,12 +185,13 @@ class Merger {
     return a.text > b.text;
   }
 
-  // A copy's text that this side never saw, newer than a text this side only received and
-  // never edited: a later edit on the other side, taken as a change. Anything else may have
-  // been written beside this side's text, and both stay.
+  // A copy's text that this side never saw, no older than a text this side only received and
+  // never edited: a later edit on the other side, taken as a change. Times count whole seconds,
+  // so an edit made in the second its text arrived carries the same time. Anything else may
+  // have been written beside this side's text, and both stay.
   bool copyDescendsFrom(const NoteVersion& copy, const NoteVersion& here) const {
     return !unsaved(here.uuid) && base_.received(here) && !base_.overwrittenHere(copy) &&
-           !base_.received(copy) && copy.lastModified > here.lastModified;
+           !base_.received(copy) && copy.lastModified >= here.lastModified;
   }
 
   void add(json object, const std::string& after) {
@@ -254,8 +255,9 @@ class Merger {
     const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
     const bool outsideLater = later(outside, here);
     // A text this side had and replaced since comes back only with a later time: a revert
-    // made on the other computer, not a file from before this side's edit.
-    const bool echo = base_.stale(outside) && !later(outside, here);
+    // made on the other computer, not a file from before this side's edit. The same second is
+    // no later: the replacement was made after the text was held.
+    const bool echo = base_.stale(outside) && outside.lastModified <= here.lastModified;
     const bool textChangedOutside = !echo && (base == nullptr || outside.text != base->text);
     const bool textChangedHere =
         copy_ ? !copyDescendsFrom(outside, here)
