@@ -33,7 +33,8 @@ test: build
 	@$(MAKE) --no-print-directory test-asan
 	@$(MAKE) --no-print-directory test-fuzz
 
-# Two built programs kept in step by two real Syncthing instances on this machine.
+# Two built programs kept in step by two real Syncthing instances on this machine, on their own
+# (they also run in the end-to-end suite of `test`).
 test-sync: build
 	@bash tests/support/with-display.sh $(BUILD_DIR)/tests/e2e_tests \
 		--gtest_filter='SyncthingPairTest.*:SyncEngine.*'
