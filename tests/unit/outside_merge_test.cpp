@@ -411,6 +411,25 @@ TEST_F(OutsideMergeTest, TheOtherSidesFileFirstThenTheCopyKeepingThisSidesText) 
   EXPECT_EQ(set_.Notes.size(), 3u);
 }
 
+// This side's own edit, come back in the other side's file, is still this side's: a copy with
+// the other side's edit of the same note then keeps both.
+TEST_F(OutsideMergeTest, AnEditOfThisSideThatCameBackStaysItsOwn) {
+  start(kBase, kBase);
+  set_.Notes[0]->Body = "mine";
+  set_.Notes[0]->LastModified = *WallClock::parse(kMiddle);
+  ASSERT_FALSE(set_.Save());
+  testing::writeFile(path_,
+                     document({note("n1", "mine", kMiddle), note("n2", "two, there")}).dump());
+  set_.takeOutsideChanges();
+  ASSERT_EQ(notes({"n1", "n2"}), (std::vector<std::string>{"n1:mine", "n2:two, there"}));
+
+  const std::string copy = dir_.file("notes.sync-conflict-20251216-101010-ABCDEFG.json");
+  testing::writeFile(copy, document({note("n1", "theirs", kLate), note("n2", "two")}).dump());
+  ASSERT_TRUE(set_.takeConflictCopy(copy));
+  EXPECT_EQ(notes({"n1", "n2"}),
+            (std::vector<std::string>{"n1:theirs", "new:mine", "n2:two, there"}));
+}
+
 TEST(ThreeWayMerge, AWindowWithUnsavedEditsKeepsItsNoteWhateverTheTimes) {
   MergeBase base;
   base.remember(documentVersion(document({note("n1", "one")})), MergeBase::Origin::Read);

@@ -156,11 +156,13 @@ bool NoteSet::takeConflictCopy(const std::string& path) {
   // What the data file itself holds comes first, so that the copy meets the newest notes.
   takeOutsideChanges();
   const HereDocument here = hereDocument();
+  DocumentVersion copyVersion = documentVersion(parsed.value());
   MergePlan plan =
       mergeThreeWays(outside_.base(), std::move(parsed.value()), here, OutsideKind::ConflictCopy);
   logPlan("takeConflictCopy", plan);
   applyMerge(plan);
   for (const auto& version : plan.overwritten) outside_.overwritten(version);
+  outside_.receive(copyVersion);
   if (plan.changesHere) Save();
   auto moved = moveIntoFolder(path, DailyBackup::folderFor(realDataFile()));
   if (!moved) {

@@ -32,6 +32,8 @@ class OutsideChanges {
 
   // A text of this side that an outside version replaced or removed.
   void overwritten(const NoteVersion& version) { base_.overwritten(version); }
+  // Texts that came from elsewhere in a file that is not the data file.
+  void receive(const DocumentVersion& document) { base_.receive(document); }
 
   const MergeBase& base() const { return base_; }
   // The file as the program last read or wrote it, when known.

@@ -477,10 +477,23 @@ void MergeBase::remember(DocumentVersion document, Origin origin) {
   index_.clear();
   for (std::size_t i = 0; i < document_.notes.size(); ++i) {
     index_.emplace(document_.notes[i].uuid, i);
-    std::string key = heldKey(document_.notes[i]);
-    if (origin == Origin::Read) received_.insert(key);
-    held_.insert(std::move(key));
+    if (origin == Origin::Read) {
+      receive(document_.notes[i]);
+    } else {
+      held_.insert(heldKey(document_.notes[i]));
+    }
   }
+}
+
+void MergeBase::receive(const DocumentVersion& document) {
+  for (const auto& note : document.notes) receive(note);
+}
+
+void MergeBase::receive(const NoteVersion& version) {
+  // A text first held from a save was written here, and stays so when it comes back in a file
+  // the other side wrote: an echo of one's own edit is no update received.
+  std::string key = heldKey(version);
+  if (held_.insert(key).second) received_.insert(std::move(key));
 }
 
 const NoteVersion* MergeBase::find(const std::string& uuid) const {

@@ -56,10 +56,12 @@ bool sameContent(const DocumentVersion& a, const DocumentVersion& b);
 // news again.
 class MergeBase {
  public:
-  // Where a remembered document comes from: a file read (its texts were received), or a save
-  // (texts not received before were written here).
+  // Where a remembered document comes from: a file read (its texts not held before were
+  // received), or a save (texts not held before were written here).
   enum class Origin { Read, Written };
   void remember(DocumentVersion document, Origin origin);
+  // Texts that came in a file and are not the base (a sync engine's conflict copy).
+  void receive(const DocumentVersion& document);
   // An outside version replaced or removed this text here.
   void overwritten(const NoteVersion& version);
   const DocumentVersion& document() const { return document_; }
@@ -68,10 +70,11 @@ class MergeBase {
   bool stale(const NoteVersion& version) const;
   // The text was held here, and an outside version replaced it.
   bool overwrittenHere(const NoteVersion& version) const;
-  // The text came from a file read, not from an edit here.
+  // The text first came from a file read, not from an edit here.
   bool received(const NoteVersion& version) const;
 
  private:
+  void receive(const NoteVersion& version);
   DocumentVersion document_;
   std::unordered_map<std::string, std::size_t> index_;
   std::unordered_set<std::string> held_;
