@@ -1,4 +1,4 @@
-// A note's look: its category's colours through its own style provider, and its font.
+// A note's look: its category's colours through the style provider of its look, and its font.
 #include <gtkmm/texttag.h>
 
 #include "tests/gui/gui_fixture.h"
@@ -44,13 +44,29 @@ TEST_F(NoteWindowTest, TakesTheCategoryLookAndFollowsItsChanges) {
   EXPECT_TRUE(typed.has_tag(tag));
 }
 
-TEST_F(NoteWindowTest, RepeatedStyleLoadsLeaveOneProviderOnEachContext) {
-  load(std::string("{") + kCategories + R"(,"notes":[{"uuid":"n1"}]})");
-  gui::StickyNote& window = *set.Notes[0]->GUI;
-  for (int i = 0; i < 5; ++i) window.LoadCSS();
-  // Each style context holding the provider (window, scrolled window, text) keeps one reference
-  // to it, besides the window's own.
-  EXPECT_EQ(G_OBJECT(window.CSSProvider->gobj())->ref_count, 4u);
+// Notes that look alike share one style sheet; each style context wears one, however often it
+// is loaded, and a note that changes category leaves the old one.
+TEST_F(NoteWindowTest, NotesOfOneLookShareOneProviderWornOncePerContext) {
+  load(std::string("{") + kCategories +
+       R"(,"notes":[{"uuid":"n1"},{"uuid":"n2"},{"uuid":"n3","cat":"serif"}]})");
+  gui::StickyNote& first = *set.Notes[0]->GUI;
+  gui::StickyNote& second = *set.Notes[1]->GUI;
+  gui::StickyNote& serif = *set.Notes[2]->GUI;
+  for (int i = 0; i < 5; ++i) first.LoadCSS();
+  EXPECT_EQ(first.CSSProvider, second.CSSProvider);
+  EXPECT_NE(first.CSSProvider, serif.CSSProvider);
+  const auto references = [](const gui::StickyNote& window) {
+    return G_OBJECT(window.CSSProvider->gobj())->ref_count;
+  };
+  // Three style contexts per window (window, scrolled window, text), each window's own
+  // reference, and the set's.
+  EXPECT_EQ(references(first), 2 * 3 + 2 + 1u);
+
+  second.setCategory("serif");
+  EXPECT_EQ(second.CSSProvider, serif.CSSProvider);
+  EXPECT_EQ(references(first), 3 + 1 + 1u);
+  EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*second.WinMain) == "#ffa319"; }));
+  EXPECT_EQ(backgroundOf(*first.WinMain), "#3284ff");
 }
 
 }  // namespace

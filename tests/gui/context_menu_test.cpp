@@ -60,12 +60,19 @@ TEST_P(AlwaysOnTopReading, EveryStoredShapeBecomesABoolean) {
   load(std::string(R"({"notes":[{"uuid":"n1","properties":{"always_on_top":)") + GetParam().stored +
        "}}]}");
   gui::StickyNote& window = *set.Notes[0]->GUI;
-  auto* item = itemLabelled<Gtk::CheckMenuItem>(*window.Menu, gui::labels::kAlwaysOnTop);
-  ASSERT_NE(item, nullptr);
-  EXPECT_EQ(item->get_active(), GetParam().active);
+  // Read at once, though the menu is built only when first opened.
   EXPECT_EQ(set.Notes[0]->Properties["always_on_top"], json(GetParam().active));
   EXPECT_EQ(window.WinMain->get_window()->get_state() & Gdk::WINDOW_STATE_ABOVE ? true : false,
             GetParam().active);
+  if (GetParam().active) {
+    EXPECT_EQ(backend::parseJson(readFile(set.DataFile))
+                  .value()["notes"][0]["properties"]["always_on_top"],
+              true);
+  }
+  window.PopulateMenu();
+  auto* item = itemLabelled<Gtk::CheckMenuItem>(*window.Menu, gui::labels::kAlwaysOnTop);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->get_active(), GetParam().active);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AlwaysOnTopReading,
@@ -78,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AlwaysOnTopReading,
 TEST_F(NoteWindowTest, ToggledKeepAboveIsStoredAndSaved) {
   load(R"({"notes":[{"uuid":"n1"}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
+  window.PopulateMenu();
   auto* item = itemLabelled<Gtk::CheckMenuItem>(*window.Menu, gui::labels::kAlwaysOnTop);
   item->set_active(true);
   EXPECT_EQ(set.Notes[0]->Properties["always_on_top"], true);
@@ -92,6 +100,7 @@ TEST_F(NoteWindowTest, ChoosingACategoryRecoloursAndSaves) {
   gui::StickyNote& window = *set.Notes[0]->GUI;
   std::remove(set.DataFile.c_str());
   EXPECT_EQ(backgroundOf(*window.WinMain), "#3284ff");
+  window.PopulateMenu();
   itemLabelled<Gtk::RadioMenuItem>(*window.Menu, "A")->activate();
   EXPECT_FALSE(fileExists(set.DataFile)) << "the note's own category changes nothing";
   itemLabelled<Gtk::RadioMenuItem>(*window.Menu, "B")->activate();
@@ -123,6 +132,7 @@ TEST_F(NoteWindowTest, AClosedMenuReleasesItsButtonEvenAsAnotherNoteGoes) {
 TEST_F(NoteWindowTest, HideItemHidesTheNoteAndIsAbsentForHiddenNotes) {
   load(R"({"notes":[{"uuid":"n1","properties":{"position":[60,70]}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
+  window.PopulateMenu();
   itemLabelled<Gtk::MenuItem>(*window.Menu, gui::labels::kHide)->activate();
   EXPECT_TRUE(set.Notes[0]->IsHidden());
   EXPECT_FALSE(window.WinMain->get_visible());

@@ -18,7 +18,8 @@
 
 namespace quillora::gui {
 class IconPictures;
-}
+class StyleSheets;
+}  // namespace quillora::gui
 
 namespace quillora::backend {
 
@@ -45,6 +46,7 @@ class NoteSet {
   std::function<std::unique_ptr<gui::StickyNote>(Note&)> makeWindow;
   // The button icons the set's windows share, made by the first window that needs them.
   std::shared_ptr<gui::IconPictures> iconPictures;
+  std::shared_ptr<gui::StyleSheets> styleSheets;
 
   // Data file form.
   Status Loads(std::string_view text);

@@ -10,6 +10,7 @@
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/style_sheets.h"
 
 namespace quillora::gui {
 namespace {
@@ -66,19 +67,17 @@ void StickyNote::LoadCSS() {
   replaceAll(css, "$selection_fg_color", backgroundHex);
   if (IsWayland()) css += waylandHeaderBarRules(backgroundHex, textHex);
 
-  if (!CSSProvider) CSSProvider = Gtk::CssProvider::create();
-  try {
-    CSSProvider->load_from_data(css);
-  } catch (const Glib::Error&) {
-    return;
-  }
-  // Removing first means repeated calls never attach the provider twice.
+  if (!NoteSet->styleSheets) NoteSet->styleSheets = std::make_shared<StyleSheets>();
+  auto provider = NoteSet->styleSheets->providerFor(css);
+  if (!provider) return;
+  // The look the window had goes first, so that a window never holds two.
   for (Gtk::Widget* widget : styledWidgets()) {
     auto style = widget->get_style_context();
-    style->remove_provider(CSSProvider);
-    style->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+    if (CSSProvider) style->remove_provider(CSSProvider);
+    style->add_provider(provider, GTK_STYLE_PROVIDER_PRIORITY_USER);
     widget->queue_draw();
   }
+  CSSProvider = std::move(provider);
 }
 
 void StickyNote::UpdateFont() {

@@ -65,23 +65,29 @@ std::string itemLabel(const json& category) {
 
 }  // namespace
 
-void StickyNote::PopulateMenu() {
-  destroyChildren(*Menu);
+bool StickyNote::storedAlwaysOnTop() {
   json& properties = Note->Properties;
+  const auto stored = properties.find("always_on_top");
+  QLOG_DEBUG("AlwaysOnTop: reading property", {"note", shortId()},
+             {"property_exists", stored != properties.end()},
+             {"property_type", stored != properties.end() ? stored->type_name() : "nil"},
+             {"property_value", stored != properties.end() ? *stored : json()});
+  const bool state = readAlwaysOnTop(properties, shortId());
+  properties["always_on_top"] = state;
+  return state;
+}
+
+void StickyNote::PopulateMenu() {
+  if (!Menu) Menu = std::make_unique<Gtk::Menu>();
+  destroyChildren(*Menu);
 
   if (!IsWayland()) {
     auto* onTop = Gtk::make_managed<Gtk::CheckMenuItem>(labels::kAlwaysOnTop);
     onTop->signal_toggled().connect(
         sigc::bind(sigc::mem_fun(*this, &StickyNote::onAlwaysOnTopToggled), onTop));
-    const auto stored = properties.find("always_on_top");
-    QLOG_DEBUG("AlwaysOnTop: reading property", {"note", shortId()},
-               {"property_exists", stored != properties.end()},
-               {"property_type", stored != properties.end() ? stored->type_name() : "nil"},
-               {"property_value", stored != properties.end() ? *stored : json()});
-    const bool state = readAlwaysOnTop(properties, shortId());
-    properties["always_on_top"] = state;
+    const bool state = storedAlwaysOnTop();
     QLOG_DEBUG("AlwaysOnTop: setting menu checkbox state", {"note", shortId()},
-               {"current_state", state}, {"property_value", properties["always_on_top"]});
+               {"current_state", state}, {"property_value", Note->Properties["always_on_top"]});
     Menu->append(*onTop);
     onTop->show();
     // Setting it true runs the toggled handler, which applies and saves the state.

@@ -119,7 +119,7 @@ class StickyNote : public sigc::trackable {
   void Undo();
   void Redo();
 
-  // Context menu.
+  // Context menu: built when first needed (opened, or refreshed by a change of categories).
   void PopulateMenu();
   void setCategory(const std::string& category);
 
@@ -139,7 +139,6 @@ class StickyNote : public sigc::trackable {
   void connectHandlers();
   void makeHeaderBarLayout();
   IntPair applyInitialGeometry();
-  void attachStyleProvider();
   void keepCursorInView();
   // The widgets that wear the note's style sheet.
   std::vector<Gtk::Widget*> styledWidgets() const;
@@ -196,6 +195,8 @@ class StickyNote : public sigc::trackable {
   // After the menu has gone: the button no longer looks pressed and the focus is the note's.
   void releaseMenuButton();
   void onAlwaysOnTopToggled(Gtk::CheckMenuItem* item);
+  // The stored "always_on_top" of any shape, made a boolean in the note.
+  bool storedAlwaysOnTop();
   void onAdd();
   void onDelete();
   void onLockClicked();

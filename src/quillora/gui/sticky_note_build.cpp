@@ -198,17 +198,14 @@ void StickyNote::buildNote() {
   BBody->signal_changed().connect(sigc::track_obj([this] { textChanged_ = true; }, *this));
   BBody->place_cursor(BBody->begin());
 
-  if (!wayland && !Note->Properties.contains("always_on_top")) {
-    Note->Properties["always_on_top"] = false;
-  }
-  Menu = std::make_unique<Gtk::Menu>();
-  PopulateMenu();
+  // The menu waits until it is first opened; the state it would have read is read now, and a
+  // note kept on top is saved with the boolean, as the menu's first setting would have done.
+  if (!wayland && storedAlwaysOnTop()) NoteSet->Save();
 
   SetLockedState(Locked);
   WinMain->set_name("main-window");
   TxtNote->set_name("txt-note");
   WinMain->set_title("Dirira Divad - " + shortId());
-  attachStyleProvider();
   LoadCSS();
   UpdateFont();
   // Once styled: the fit counts the header bar at the height the note's style gives it.
@@ -256,13 +253,6 @@ IntPair StickyNote::applyInitialGeometry() {
   std::optional<IntPair> size = numberPair(properties, "size", &otherShape);
   if (!size && otherShape) size = IntPair{350, 250};
   return fitOnScreen(position, size);
-}
-
-void StickyNote::attachStyleProvider() {
-  if (!CSSProvider) CSSProvider = Gtk::CssProvider::create();
-  for (Gtk::Widget* widget : styledWidgets()) {
-    widget->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
-  }
 }
 
 std::vector<Gtk::Widget*> StickyNote::styledWidgets() const {
