@@ -38,7 +38,14 @@ std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& a
   // Copies a sync engine left while the program was not running, then whatever comes.
   app->NoteSet->takeConflictCopies();
   app->NoteSet->watchDataFile();
-  app->createIndicator();
+  std::vector<Gtk::Window*> shown;
+  for (const auto& note : app->NoteSet->Notes) {
+    if (note->GUI && note->GUI->WinMain && note->GUI->WinMain->get_visible()) {
+      shown.push_back(note->GUI->WinMain.get());
+    }
+  }
+  app->indicatorStart_ = std::make_unique<FirstMap>(
+      shown, [application = app.get()] { application->createIndicator(); });
   return app;
 }
 

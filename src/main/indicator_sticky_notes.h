@@ -8,6 +8,7 @@
 #include <sigc++/trackable.h>
 
 #include "main/command_line.h"
+#include "main/first_map.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/settings/settings_dialog.h"
@@ -29,7 +30,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   std::string DataFile;
   std::unique_ptr<backend::NoteSet> NoteSet;
 
-  // The tray indicator (an AppIndicator) and its menu; empty until createIndicator.
+  // The tray indicator (an AppIndicator) and its menu; empty until createIndicator, which runs
+  // right after the first note window is mapped.
   void* Indicator = nullptr;
   std::unique_ptr<Gtk::Menu> Menu;
   Gtk::Menu* NoteListSubmenu = nullptr;
@@ -79,6 +81,11 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void forgetSettingsDialog(settings::SettingsDialog* closed);
 
   bool quitting_ = false;
+  // The tray indicator comes once the first note is on screen.
+  std::unique_ptr<FirstMap> indicatorStart_;
+  // A rebuild of the note list waiting for the main loop: many changes at once (every window
+  // mapped at start) rebuild it once.
+  sigc::connection noteListRefresh_;
   // The open Settings dialogs; each goes once it has answered.
   std::vector<std::unique_ptr<settings::SettingsDialog>> settingsDialogs_;
   // The temporary folder holding the icon now shown; removed when it is replaced and at exit.

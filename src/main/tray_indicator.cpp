@@ -52,6 +52,7 @@ void removeDirectory(const std::string& path) {
 }  // namespace
 
 IndicatorStickyNotes::~IndicatorStickyNotes() {
+  noteListRefresh_.disconnect();
   if (Indicator != nullptr) g_object_unref(indicatorOf(Indicator));
   removeIconFiles();
 }

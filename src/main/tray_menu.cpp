@@ -85,9 +85,10 @@ void IndicatorStickyNotes::populateNoteListSubmenu(Gtk::Menu& menu) {
 }
 
 void IndicatorStickyNotes::RefreshNoteListSubmenu() {
-  if (NoteListSubmenu == nullptr) return;
-  Glib::signal_idle().connect_once([this] {
+  if (NoteListSubmenu == nullptr || noteListRefresh_.connected()) return;
+  noteListRefresh_ = Glib::signal_idle().connect([this] {
     if (NoteListSubmenu != nullptr) populateNoteListSubmenu(*NoteListSubmenu);
+    return false;
   });
 }
 

@@ -508,6 +508,27 @@ TEST(ThreeWayMerge, AnEditInTheSecondItsTextArrivedIsTheLaterVersion) {
   }
 }
 
+// A file whose text replaces one written here, without being later, may come from a computer
+// that never saw this one's edit (a sync engine let it through without a conflict copy): both
+// stay. A later text is the other computer's next edit, and is taken.
+TEST(ThreeWayMerge, AnEditHereIsReplacedOnlyByALaterText) {
+  MergeBase base;
+  base.remember(documentVersion(document({note("n1", "one")})), MergeBase::Origin::Read);
+  const json mine = document({note("n1", "mine", kMiddle)});
+  base.remember(documentVersion(mine), MergeBase::Origin::Written);
+  HereDocument here;
+  here.document = documentVersion(mine);
+
+  MergePlan plan =
+      mergeThreeWays(base, document({note("n1", "theirs", kMiddle)}), here, OutsideKind::DataFile);
+  EXPECT_EQ(plan.keepHereAs.size() + plan.adds.size(), 1u) << "both texts stay";
+
+  plan = mergeThreeWays(base, document({note("n1", "theirs", kLate)}), here, OutsideKind::DataFile);
+  ASSERT_EQ(plan.takes.size(), 1u);
+  EXPECT_TRUE(plan.keepHereAs.empty());
+  EXPECT_TRUE(plan.adds.empty());
+}
+
 TEST(ThreeWayMerge, TwoComputersSplittingTheSameConflictAgree) {
   EXPECT_EQ(conflictUuid("n1", 42), conflictUuid("n1", 42));
   EXPECT_NE(conflictUuid("n1", 42), conflictUuid("n1", 43));

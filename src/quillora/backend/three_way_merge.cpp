@@ -194,6 +194,13 @@ class Merger {
            !base_.received(copy) && copy.lastModified >= here.lastModified;
   }
 
+  // A text written here that the other side's file replaces without being later: the other
+  // side may have written it without ever seeing this one (a sync engine that let the file
+  // through rather than keep a conflict copy), so both stay.
+  bool unconfirmedEditHere(const NoteVersion& outside, const NoteVersion& here) const {
+    return !base_.received(here) && outside.lastModified <= here.lastModified;
+  }
+
   void add(json object, const std::string& after) {
     plan_.adds.push_back({std::move(object), after});
     plan_.changesHere = true;
@@ -259,9 +266,10 @@ class Merger {
     // no later: the replacement was made after the text was held.
     const bool echo = base_.stale(outside) && outside.lastModified <= here.lastModified;
     const bool textChangedOutside = !echo && (base == nullptr || outside.text != base->text);
-    const bool textChangedHere =
-        copy_ ? !copyDescendsFrom(outside, here)
-              : base == nullptr || unsaved(here.uuid) || here.text != base->text;
+    const bool textChangedHere = copy_ ? !copyDescendsFrom(outside, here)
+                                       : base == nullptr || unsaved(here.uuid) ||
+                                             here.text != base->text ||
+                                             unconfirmedEditHere(outside, here);
     if (outside.text != here.text && textChangedOutside && textChangedHere) {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;

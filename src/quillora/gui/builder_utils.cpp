@@ -39,15 +39,15 @@ std::string removePixbufProperties(const std::string& text) {
 }
 
 Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures,
-                                       const std::string& onlyObject) {
+                                       const std::vector<Glib::ustring>& onlyObjects) {
   const ResourceGetter* getter = resourceGetter();
   auto text = getter != nullptr ? getter->GetEmbeddedUI(name) : Expected<std::string>(Error(""));
   if (text) {
     try {
       const std::string description =
           withoutIconPictures ? removePixbufProperties(text.value()) : text.value();
-      return onlyObject.empty() ? Gtk::Builder::create_from_string(description)
-                                : Gtk::Builder::create_from_string(description, onlyObject);
+      return onlyObjects.empty() ? Gtk::Builder::create_from_string(description)
+                                 : Gtk::Builder::create_from_string(description, onlyObjects);
     } catch (const Glib::Error& error) {
       std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
       return {};
@@ -55,8 +55,8 @@ Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIcon
   }
   try {
     const std::string file = backend::joinPath(getBasePath(), name);
-    return onlyObject.empty() ? Gtk::Builder::create_from_file(file)
-                              : Gtk::Builder::create_from_file(file, onlyObject);
+    return onlyObjects.empty() ? Gtk::Builder::create_from_file(file)
+                               : Gtk::Builder::create_from_file(file, onlyObjects);
   } catch (const Glib::Error& error) {
     std::printf("Error loading UI file: %s\n", error.what().c_str());
     return {};

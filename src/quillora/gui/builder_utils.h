@@ -2,6 +2,7 @@
 
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include <glibmm/ustring.h>
 #include <gtkmm/builder.h>
@@ -17,10 +18,11 @@ std::string removePixbufProperties(const std::string& text);
 // A builder for the interface description `name`: the built-in text first, else the file of
 // that name under the base path. Empty when it cannot be built; the reason is printed on
 // standard output as one line. With `withoutIconPictures` the pictures naming icon files are
-// dropped first (their icons are set in code). With `onlyObject`, only that object (and what it
-// holds) is built: a file of several dialogs leaves no stray hidden windows behind.
+// dropped first (their icons are set in code). With `onlyObjects`, only those objects (and what
+// they hold) are built: a file of several dialogs leaves no stray hidden windows behind, and a
+// window builds no part it does not use.
 Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures = false,
-                                       const std::string& onlyObject = "");
+                                       const std::vector<Glib::ustring>& onlyObjects = {});
 
 // The builder's object with that id, as the requested type; the builder keeps owning it.
 template <typename T>

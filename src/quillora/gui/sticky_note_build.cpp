@@ -66,7 +66,11 @@ std::unique_ptr<StickyNote> StickyNote::create(backend::Note& note) {
 std::string StickyNote::shortId() const { return backend::shortIdOf(Note->UUID); }
 
 bool StickyNote::loadInterface() {
-  Builder = loadBuilder("StickyNotes.ui", true);
+  // The header bar serves only a Wayland session; elsewhere it is not built at all.
+  static const std::vector<Glib::ustring> kWithoutHeaderBar = {
+      "MainWindow", "imgAdd", "imgClose", "imgDropdown", "imgLock", "imgUnlock"};
+  Builder = loadBuilder("StickyNotes.ui", true,
+                        IsWayland() ? std::vector<Glib::ustring>{} : kWithoutHeaderBar);
   if (!Builder) return false;
   auto window = getObject<Gtk::Window>(Builder, "MainWindow");
   if (!window) {
