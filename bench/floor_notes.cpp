@@ -4,6 +4,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
@@ -37,9 +38,13 @@ std::unique_ptr<Gtk::Window> makeWindow(const nlohmann::json& note) {
   int x = 0, y = 0;
   if (readPair(properties, "position", x, y)) window->move(x, y);
   if (readPair(properties, "size", x, y)) window->set_default_size(x, y);
+  // Scrolled, so that a long note keeps its window's size: a bare text view would grow the
+  // window to the whole text, past what X allows.
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   auto* text = Gtk::make_managed<Gtk::TextView>();
   text->get_buffer()->set_text(note.value("body", ""));
-  window->add(*text);
+  scroller->add(*text);
+  window->add(*scroller);
   window->show_all();
   return window;
 }
