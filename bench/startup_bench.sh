@@ -20,9 +20,9 @@ start_xvfb "$workdir" 1600x1000x24
 unset WAYLAND_DISPLAY XDG_SESSION_TYPE XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 export GDK_BACKEND=x11
 # As on a desktop, the accessibility bridge is on: the private session bus starts the
-# accessibility bus for the first program that asks. Measured both ways, the bridge adds some
-# 20-30 ms to the floor's first window and nothing measurable to Quillora's, so Quillora/floor at
-# start-up with 1 note reads 1.3-1.7 without it and 1.0-1.1 with it: without it the ratio does not
+# accessibility bus for the first program that asks. The bridge costs the floor's first window
+# some 20-30 ms that Quillora's does not show, so Quillora/floor with 1 note reads lower with it
+# (1.0-1.3 over four sittings) than without it (1.3-1.7 over two): without it the ratio does not
 # hold for a desktop.
 if [ "${BENCH_WITHOUT_A11Y:-0}" = 1 ]; then
   export NO_AT_BRIDGE=1
