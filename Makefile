@@ -87,9 +87,11 @@ test-fuzz: build-fuzz
 fuzz: build-fuzz
 	$(call run-fuzzers,$(FUZZ_SECONDS))
 
-# Start-up and memory against the floor program: BENCH_RUNS launches of each program per case.
+# Start-up and memory against the floor program and the peer (xpad, installed here for the bench
+# only): BENCH_RUNS launches of each program per case.
 BENCH_RUNS ?= 5
 bench: build
+	@bash scripts/install-bench-deps.sh || echo "bench: the peer (xpad) could not be installed"
 	@$(BUILD_DIR)/bench/store_bench
 	@bash bench/startup_bench.sh $(BUILD_DIR) $(BENCH_RUNS)
 	@bash bench/picture_memory.sh $(BUILD_DIR)

@@ -4,9 +4,11 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+constexpr long kBareLines = 1000;
 
 // Geometry is a pair of numbers; anything else leaves GTK's default.
 bool readPair(const nlohmann::json& properties, const char* key, int& first, int& second) {
@@ -38,8 +42,17 @@ std::unique_ptr<Gtk::Window> makeWindow(const nlohmann::json& note) {
   if (readPair(properties, "position", x, y)) window->move(x, y);
   if (readPair(properties, "size", x, y)) window->set_default_size(x, y);
   auto* text = Gtk::make_managed<Gtk::TextView>();
-  text->get_buffer()->set_text(note.value("body", ""));
-  window->add(*text);
+  const std::string body = note.value("body", "");
+  text->get_buffer()->set_text(body);
+  // A bare text view grows its window to the whole text, and past some thousand lines beyond
+  // what X allows; only such a note gets a scroller, so that the short ones stay the least.
+  if (std::count(body.begin(), body.end(), '\n') < kBareLines) {
+    window->add(*text);
+  } else {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->add(*text);
+    window->add(*scroller);
+  }
   window->show_all();
   return window;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace quillora::bench {
 
@@ -19,7 +20,7 @@ struct XFreeDeleter {
 
 }  // namespace
 
-MapListener::MapListener(std::string namePrefix) : prefix_(std::move(namePrefix)) {
+MapListener::MapListener() {
   display_ = XOpenDisplay(nullptr);
   if (display_ == nullptr) throw std::runtime_error("cannot open the X display");
   XSetErrorHandler(ignoreErrors);
@@ -29,7 +30,8 @@ MapListener::MapListener(std::string namePrefix) : prefix_(std::move(namePrefix)
 
 MapListener::~MapListener() { XCloseDisplay(display_); }
 
-void MapListener::reset() {
+void MapListener::reset(WindowRule rule) {
+  rule_ = std::move(rule);
   XSync(display_, False);
   XEvent event;
   while (XPending(display_) > 0) XNextEvent(display_, &event);
@@ -42,7 +44,12 @@ bool MapListener::matches(Window window) {
   char* raw = nullptr;
   if (XFetchName(display_, window, &raw) == 0 || raw == nullptr) return false;
   const std::unique_ptr<char, XFreeDeleter> name(raw);
-  return std::string(name.get()).rfind(prefix_, 0) == 0;
+  if (std::string(name.get()).rfind(rule_.titlePrefix, 0) != 0) return false;
+  if (rule_.windowClass.empty()) return true;
+  XClassHint hint{};
+  if (XGetClassHint(display_, window, &hint) == 0) return false;
+  const std::unique_ptr<char, XFreeDeleter> instance(hint.res_name), windowClass(hint.res_class);
+  return windowClass && rule_.windowClass == windowClass.get();
 }
 
 void MapListener::handlePending() {

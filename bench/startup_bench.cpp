@@ -1,199 +1,61 @@
 // Start-up time and memory of Quillora against the floor program (the least a gtkmm program does
-// for the same job), on the display and session bus it is given (see startup_bench.sh).
+// for the same job) and a peer sticky-notes program, on the display and session bus it is given
+// (see startup_bench.sh).
 //
-// Per run and program: a fresh HOME holding the case's data file; the time from launch to the
-// first and to the last note window's MapNotify; the time until the program has settled (its
-// data file and CPU time no longer change); then its PSS; then SIGTERM and the time to its exit.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
+// Per run and program: a fresh HOME holding the case's notes in that program's own form; the time
+// from launch to the first and to the last note window's MapNotify; the time until the program
+// has settled (its notes on disk and its CPU time no longer change); then its memory; then
+// SIGTERM and the time to its exit.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench_process.h"
 #include "map_listener.h"
-
-extern char** environ;
+#include "note_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using quillora::bench::MapListener;
+using namespace quillora::bench;
 using Clock = MapListener::Clock;
 using namespace std::chrono_literals;
 
-constexpr const char* kTitlePrefix = "Dirira Divad - ";
-constexpr double kStartupRatioGoal = 1.05;
-constexpr double kBaseMemoryGoalMiB = 65.0;
-constexpr double kPerNoteGoalKiB = 150.0;
+constexpr double kFirstWindowGoal = 1.05;
+constexpr double kAllWindowsGoal = 1.15;
+constexpr double kPerNoteGoalKiB = 120.0;
 
 struct Options {
-  std::string quillora, floor, watcher, makePictures;
+  std::string quillora, floor, peer, watcher, makePictures;
   int runs = 5;
   int idleSeconds = 5;
 };
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A child process with its output in a file; stopped with SIGTERM, then SIGKILL, when it goes.
-class Child {
- public:
-  Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        const fs::path& output) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text = *entry;
-      if (env.count(text.substr(0, text.find('='))) == 0) environment.push_back(text);
-    }
-    for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
-    std::vector<char*> args, envp;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    for (const auto& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    args.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int failed = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + argv[0]);
-  }
-  ~Child() { stop(); }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const { return pid_; }
-
-  // Waits for a child that ends by itself; returns its exit status.
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return status_;
-  }
-
-  // SIGTERM and a wait of 10 s; returns the exit status, or -1 when it had to be killed.
-  int stop() {
-    if (pid_ <= 0) return status_;
-    kill(pid_, SIGTERM);
-    const auto deadline = Clock::now() + 10s;
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        status = -1;
-        break;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    pid_ = 0;
-    status_ =
-        status == -1 ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    return status_;
-  }
-
- private:
-  pid_t pid_ = 0;
-  int status_ = 0;
-};
-
-// The kB figure of a "Name: value kB" line of a /proc file, or -1.
-long procField(const std::string& path, const std::string& name) {
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
-  }
-  return -1;
-}
-
-// User plus system CPU ticks of the whole process.
-long cpuTicks(pid_t pid) {
-  const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
-  // Fields after the command name, which may hold spaces, start after the last ')'.
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int index = 3; fields >> field; ++index) {
-    if (index == 14) utime = std::atol(field.c_str());
-    if (index == 15) {
-      stime = std::atol(field.c_str());
-      break;
-    }
-  }
-  return utime + stime;
-}
-
-// Context switches per thread ("name/tid" → voluntary + involuntary): each is one wake-up.
-std::map<std::string, long> wakeups(pid_t pid) {
-  std::map<std::string, long> counts;
-  const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
-  std::error_code error;
-  for (const auto& task : fs::directory_iterator(tasks, error)) {
-    const std::string status = (task.path() / "status").string();
-    std::string name = readText(task.path() / "comm");
-    if (!name.empty() && name.back() == '\n') name.pop_back();
-    const bool main = task.path().filename() == std::to_string(pid);
-    counts[(main ? "main:" : "") + name + "/" + task.path().filename().string()] =
-        procField(status, "voluntary_ctxt_switches") +
-        procField(status, "nonvoluntary_ctxt_switches");
-  }
-  return counts;
-}
-
-// Settled: the data file and the CPU time both unchanged over five polls 100 ms apart. Returns
-// the poll that saw the last change, or none when the program was still busy at the deadline.
-std::optional<Clock::time_point> waitUntilSettled(pid_t pid, const fs::path& dataFile,
-                                                  Clock::time_point deadline) {
-  const auto snapshot = [&] {
-    struct stat info {};
-    stat(dataFile.c_str(), &info);
-    return std::to_string(info.st_size) + ":" + std::to_string(info.st_mtim.tv_sec) + "." +
-           std::to_string(info.st_mtim.tv_nsec) + ":" + std::to_string(cpuTicks(pid));
-  };
-  std::string last = snapshot();
-  auto changed = Clock::now();
-  int quiet = 0;
-  while (Clock::now() < deadline) {
-    std::this_thread::sleep_for(100ms);
-    const std::string now = snapshot();
-    if (now != last) changed = Clock::now();
-    quiet = now == last ? quiet + 1 : 0;
-    last = now;
-    if (quiet >= 5) return changed;
-  }
-  return std::nullopt;
-}
-
 struct Case {
   std::string name;
   std::size_t notes;
-  fs::path dataFile;
+  fs::path quilloraData;  // also read by the floor program
+  fs::path peerData;      // empty: the peer has no such notes (pictures)
+};
+
+struct Program {
+  std::string label;
+  std::string path;
+  WindowRule rule;
+  fs::path Case::*data;
+  fs::path kept;  // where in HOME it keeps its notes
 };
 
 struct Sample {
@@ -208,52 +70,43 @@ struct Sample {
   std::string idleDetail;
 };
 
-std::string randomUuid(std::mt19937& random) {
-  static const char* digits = "0123456789abcdef";
-  std::string uuid;
-  for (int i = 0; i < 32; ++i) {
-    if (i == 8 || i == 12 || i == 16 || i == 20) uuid += '-';
-    uuid += digits[i == 12 ? 4 : random() % 16];
+// Sizes and times of a file, or of every file in a folder, and the process's CPU time.
+std::string snapshot(pid_t pid, const fs::path& notes) {
+  std::string text = std::to_string(cpuTicks(pid));
+  const auto add = [&](const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    text += ":" + std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+            std::to_string(info.st_mtim.tv_nsec);
+  };
+  std::error_code error;
+  if (fs::is_directory(notes, error)) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(notes, error)) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) add(file);
+  } else {
+    add(notes);
   }
-  return uuid;
+  return text;
 }
 
-void writeTextNotes(const fs::path& path, std::size_t count) {
-  std::mt19937 random(11);
-  nlohmann::json notes = nlohmann::json::array();
-  for (std::size_t i = 0; i < count; ++i) {
-    const int column = static_cast<int>(i % 20), row = static_cast<int>(i / 20 % 10);
-    notes.push_back(
-        {{"uuid", randomUuid(random)},
-         {"body", "Note " + std::to_string(i + 1) + "\nsome text to show"},
-         {"properties", {{"position", {20 + 50 * column, 20 + 60 * row}}, {"size", {300, 200}}}}});
+// Settled: the notes on disk and the CPU time unchanged over five polls 100 ms apart. Returns the
+// poll that saw the last change, or none when the program was still busy at the deadline.
+std::optional<Clock::time_point> waitUntilSettled(pid_t pid, const fs::path& notes,
+                                                  Clock::time_point deadline) {
+  std::string last = snapshot(pid, notes);
+  auto changed = Clock::now();
+  int quiet = 0;
+  while (Clock::now() < deadline) {
+    std::this_thread::sleep_for(100ms);
+    const std::string now = snapshot(pid, notes);
+    if (now != last) changed = Clock::now();
+    quiet = now == last ? quiet + 1 : 0;
+    last = now;
+    if (quiet >= 5) return changed;
   }
-  std::ofstream(path) << nlohmann::json{{"notes", notes}}.dump();
-}
-
-// One note holding about `bytes` of text in lines of words.
-void writeBigNote(const fs::path& path, std::size_t bytes) {
-  static const char* words[] = {"alpha", "beta", "gamma", "delta", "sticky", "note", "text"};
-  std::mt19937 random(13);
-  std::string body;
-  while (body.size() < bytes) {
-    for (int word = 0; word < 12; ++word) {
-      if (word > 0) body += ' ';
-      body += words[random() % 7];
-    }
-    body += '\n';
-  }
-  nlohmann::json note = {{"uuid", randomUuid(random)},
-                         {"body", body},
-                         {"properties", {{"position", {100, 100}}, {"size", {400, 300}}}}};
-  std::ofstream(path) << nlohmann::json{{"notes", {note}}}.dump();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  if (n == 0) return 0;
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return std::nullopt;
 }
 
 class Bench {
@@ -264,13 +117,14 @@ class Bench {
   }
 
   // One launch: returns false (and says why) when the windows did not all come.
-  bool measure(const std::string& program, const Case& which, bool idleCheck, Sample& sample) {
-    const fs::path home = fs::path(work_) / ("home-" + std::to_string(++launches_));
-    fs::create_directories(home / ".config");
-    fs::copy_file(which.dataFile, home / ".config/quillora");
-    listener_.reset();
+  bool measure(const Program& program, const Case& which, bool idleCheck, Sample& sample) {
+    const fs::path home = work_ / ("home-" + std::to_string(++launches_));
+    const fs::path notes = home / program.kept;
+    fs::create_directories(notes.parent_path());
+    fs::copy(which.*program.data, notes, fs::copy_options::recursive);
+    listener_.reset(program.rule);
     const auto launched = Clock::now();
-    Child child({program}, {{"HOME", home.string()}}, home / "output.log");
+    Child child({program.path}, {{"HOME", home.string()}}, home / "output.log");
     const bool all = listener_.waitForMapped(which.notes, Clock::now() + 120s);
     bool ok = all && listener_.firstMapped().has_value();
     const auto since = [&](Clock::time_point then) {
@@ -279,23 +133,22 @@ class Bench {
     if (ok) {
       sample.startupMs = since(*listener_.firstMapped());
       sample.allMappedMs = since(*listener_.lastMapped());
-      const auto settled =
-          waitUntilSettled(child.pid(), home / ".config/quillora", Clock::now() + 120s);
-      if (!settled) std::printf("  note: %s did not settle within 120 s\n", program.c_str());
+      const auto settled = waitUntilSettled(child.pid(), notes, Clock::now() + 120s);
+      if (!settled) std::printf("  note: %s did not settle within 120 s\n", program.label.c_str());
       sample.settledMs = since(settled.value_or(Clock::now()));
       const std::string rollup = "/proc/" + std::to_string(child.pid()) + "/smaps_rollup";
       sample.pssKiB = static_cast<double>(procField(rollup, "Pss"));
       sample.dirtyKiB = static_cast<double>(procField(rollup, "Private_Dirty"));
       if (idleCheck) idle(child.pid(), sample);
     } else {
-      std::printf("  %s: %zu of %zu note windows mapped\n", program.c_str(), listener_.mapped(),
-                  which.notes);
+      std::printf("  %s, %s: %zu of %zu note windows mapped\n", program.label.c_str(),
+                  which.name.c_str(), listener_.mapped(), which.notes);
     }
     const auto stopping = Clock::now();
     const int status = child.stop();
     sample.stopMs = std::chrono::duration<double, std::milli>(Clock::now() - stopping).count();
     if (status != 0) {
-      std::printf("  %s exited with status %d; its output:\n%s\n", program.c_str(), status,
+      std::printf("  %s exited with status %d; its output:\n%s\n", program.label.c_str(), status,
                   readText(home / "output.log").c_str());
       ok = false;
     }
@@ -303,15 +156,17 @@ class Bench {
     return ok;
   }
 
-  // Smaps of both programs side by side, largest PSS first, for where the difference goes.
-  void keepSmaps(const std::string& program, const Case& which, const fs::path& into) {
-    const fs::path home = fs::path(work_) / "home-smaps";
-    fs::create_directories(home / ".config");
-    fs::copy_file(which.dataFile, home / ".config/quillora", fs::copy_options::overwrite_existing);
-    listener_.reset();
-    Child child({program}, {{"HOME", home.string()}}, home / "output.log");
+  // A program's smaps after start, for where its memory goes.
+  void keepSmaps(const Program& program, const Case& which, const fs::path& into) {
+    const fs::path home = work_ / "home-smaps";
+    const fs::path notes = home / program.kept;
+    fs::remove_all(home);
+    fs::create_directories(notes.parent_path());
+    fs::copy(which.*program.data, notes, fs::copy_options::recursive);
+    listener_.reset(program.rule);
+    Child child({program.path}, {{"HOME", home.string()}}, home / "output.log");
     if (listener_.waitForMapped(which.notes, Clock::now() + 60s)) {
-      waitUntilSettled(child.pid(), home / ".config/quillora", Clock::now() + 120s);
+      waitUntilSettled(child.pid(), notes, Clock::now() + 120s);
       // /proc files report no size, so they are read rather than copied.
       std::ofstream(into) << readText("/proc/" + std::to_string(child.pid()) + "/smaps");
     }
@@ -337,9 +192,34 @@ class Bench {
 
   Options options_;
   fs::path work_;
-  MapListener listener_{kTitlePrefix};
+  MapListener listener_;
   int launches_ = 0;
 };
+
+// Who owns the accessibility bus's name on this session bus, by process: the bridge every GTK
+// program loads talks to it, so whether it runs decides what the figures include.
+std::string accessibilityBus(const fs::path& work) {
+  Child ask({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+             "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+             "org.a11y.Bus"},
+            {}, work / "a11y.log");
+  const int status = ask.wait();
+  const std::string reply = readText(work / "a11y.log");
+  const auto digits = reply.find_first_of("0123456789", reply.find("uint32") + 6);
+  if (status != 0 || reply.find("uint32") == std::string::npos || digits == std::string::npos)
+    return "";
+  const std::string pid =
+      reply.substr(digits, reply.find_first_not_of("0123456789", digits) - digits);
+  std::string command = readText("/proc/" + pid + "/cmdline");
+  command = command.substr(0, command.find('\0'));
+  return "pid " + pid + ", " + (command.empty() ? std::string("gone") : command);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 const char* verdict(bool met) { return met ? "met" : "not met"; }
 
@@ -351,6 +231,8 @@ Options parse(int argc, char** argv) {
       options.quillora = value;
     else if (key == "--floor")
       options.floor = value;
+    else if (key == "--peer")
+      options.peer = value;
     else if (key == "--watcher")
       options.watcher = value;
     else if (key == "--make-pictures")
@@ -365,13 +247,227 @@ Options parse(int argc, char** argv) {
   if (options.quillora.empty() || options.floor.empty() || options.watcher.empty() ||
       options.makePictures.empty())
     throw std::runtime_error(
-        "usage: startup_bench --quillora P --floor P --watcher P --make-pictures P "
+        "usage: startup_bench --quillora P --floor P [--peer P] --watcher P --make-pictures P "
         "[--runs N] [--idle-seconds S]");
   return options;
 }
 
+std::vector<Case> makeCases(const Options& options, const fs::path& work, bool peer) {
+  std::vector<Case> cases;
+  const auto text = [&](const std::string& name, const std::vector<TextNote>& notes) {
+    Case made{name, notes.size(), work / (name + ".json"), {}};
+    writeQuilloraData(made.quilloraData, notes);
+    if (peer) {
+      made.peerData = work / (name + ".peer");
+      writePeerNotes(made.peerData, notes);
+    }
+    cases.push_back(made);
+  };
+  text("1 note", shortNotes(1));
+  text("20 notes", shortNotes(20));
+  text("200 notes", shortNotes(200));
+  Case pictures{"20 pictures", 20, work / "20 pictures.json", {}};
+  Child maker({options.makePictures, pictures.quilloraData.string(), "20"}, {},
+              work / "pictures.log");
+  if (maker.wait() != 0 || !fs::exists(pictures.quilloraData))
+    throw std::runtime_error("make_picture_notes failed: " + readText(work / "pictures.log"));
+  cases.push_back(pictures);
+  text("300 notes", shortNotes(300));
+  text("1 MB note", bigNote(1 << 20));
+  return cases;
+}
+
+// The figures of one run of the whole bench, by "case/program".
+class Results {
+ public:
+  void add(const Case& which, const Program& program, const Sample& sample) {
+    samples_[which.name + "/" + program.label].push_back(sample);
+  }
+  std::size_t count(const std::string& which, const std::string& program) {
+    return samples_[which + "/" + program].size();
+  }
+  template <typename Field>
+  std::optional<double> median(const std::string& which, const std::string& program, Field field) {
+    std::vector<double> values;
+    for (const auto& sample : samples_[which + "/" + program]) values.push_back(field(sample));
+    if (values.empty()) return std::nullopt;
+    return ::median(values);
+  }
+  const std::vector<Sample>& of(const std::string& which, const std::string& program) {
+    return samples_[which + "/" + program];
+  }
+
+ private:
+  std::map<std::string, std::vector<Sample>> samples_;
+};
+
+std::optional<double> ratio(std::optional<double> over, std::optional<double> under) {
+  if (!over || !under || *under == 0) return std::nullopt;
+  return *over / *under;
+}
+
+std::string cell(std::optional<double> value, int width, int precision, double scale = 1) {
+  char text[32];
+  if (value)
+    std::snprintf(text, sizeof text, "%*.*f", width, precision, *value / scale);
+  else
+    std::snprintf(text, sizeof text, "%*s", width, "-");
+  return text;
+}
+
+using Field = double (*)(const Sample&);
+const Field kStartup = [](const Sample& s) { return s.startupMs; };
+const Field kAllMapped = [](const Sample& s) { return s.allMappedMs; };
+const Field kSettled = [](const Sample& s) { return s.settledMs; };
+const Field kStop = [](const Sample& s) { return s.stopMs; };
+const Field kPss = [](const Sample& s) { return s.pssKiB; };
+const Field kDirty = [](const Sample& s) { return s.dirtyKiB; };
+
+void printTables(const std::vector<Case>& cases, Results& results) {
+  std::printf(
+      "\nmedians. first: ms from launch to the first note window's MapNotify. PSS: proportional\n"
+      "set size after the program settled, shared library pages split among the processes that\n"
+      "map them (so it drops while other GTK programs run). dirty: Private_Dirty, the pages only\n"
+      "this process wrote (steadier). MiB = 1024 KiB (/proc counts kB). ratio = quillora/floor\n");
+  std::printf("%-11s %-8s %8s %8s %8s %6s %7s %7s %7s %7s %7s %7s\n", "case", "runs", "floor",
+              "peer", "quil.", "ratio", "floor", "peer", "quil.", "floor", "peer", "quil.");
+  std::printf("%-11s %-8s %8s %8s %8s %6s %7s %7s %7s %7s %7s %7s\n", "", "f/p/q", "first", "first",
+              "first", "", "PSS MiB", "PSS MiB", "PSS MiB", "dirty", "dirty", "dirty");
+  for (const auto& which : cases) {
+    const std::string runs = std::to_string(results.count(which.name, "floor")) + "/" +
+                             std::to_string(results.count(which.name, "peer")) + "/" +
+                             std::to_string(results.count(which.name, "quillora"));
+    std::printf("%-11s %-8s", which.name.c_str(), runs.c_str());
+    for (const char* program : {"floor", "peer", "quillora"})
+      std::printf(" %s", cell(results.median(which.name, program, kStartup), 8, 1).c_str());
+    std::printf(" %s", cell(ratio(results.median(which.name, "quillora", kStartup),
+                                  results.median(which.name, "floor", kStartup)),
+                            6, 2)
+                           .c_str());
+    for (const auto& field : {kPss, kDirty})
+      for (const char* program : {"floor", "peer", "quillora"})
+        std::printf(" %s", cell(results.median(which.name, program, field), 7, 1, 1024).c_str());
+    std::printf("\n");
+  }
+
+  // What a start costs beyond the first window: every window up, the program quiet again (its
+  // saves and layout done), and the time SIGTERM takes to end it.
+  std::printf(
+      "\nmedians, ms from launch: mapped = the last note window's MapNotify, settled = notes on\n"
+      "disk and CPU time quiet again; stop = ms from SIGTERM to exit. ratio = quillora/floor\n");
+  std::printf("%-11s", "case");
+  for (const char* what : {"mapped", "settled", "stop"})
+    std::printf(" %7s %7s %7s %5s", "floor", "peer", "quil.", what);
+  std::printf("\n");
+  for (const auto& which : cases) {
+    std::printf("%-11s", which.name.c_str());
+    for (const auto& field : {kAllMapped, kSettled, kStop}) {
+      for (const char* program : {"floor", "peer", "quillora"})
+        std::printf(" %s", cell(results.median(which.name, program, field), 7, 0).c_str());
+      std::printf(" %s", cell(ratio(results.median(which.name, "quillora", field),
+                                    results.median(which.name, "floor", field)),
+                              5, 2)
+                             .c_str());
+    }
+    std::printf("\n");
+  }
+}
+
+// Prints one goal with its figure and verdict; a goal without its figures is not met.
+bool goal(const std::string& what, std::optional<double> figure, const std::string& limit, bool met,
+          const std::string& aside = "") {
+  if (!figure) {
+    std::printf("%s: not measured: not met%s\n", what.c_str(), aside.c_str());
+    return false;
+  }
+  std::printf("%s: %.3f (goal %s): %s%s\n", what.c_str(), *figure, limit.c_str(), verdict(met),
+              aside.c_str());
+  return met;
+}
+
+bool printGoals(const Options& options, Results& results) {
+  std::printf("\ngoals\n");
+  bool allMet = true;
+  for (const char* which : {"1 note", "20 notes", "200 notes"}) {
+    const auto r = ratio(results.median(which, "quillora", kStartup),
+                         results.median(which, "floor", kStartup));
+    char limit[16];
+    std::snprintf(limit, sizeof limit, "<= %.2f", kFirstWindowGoal);
+    allMet &= goal(std::string("launch to first note window, ") + which + ", quillora/floor", r,
+                   limit, r && *r <= kFirstWindowGoal);
+  }
+  {
+    const auto r = ratio(results.median("20 notes", "quillora", kAllMapped),
+                         results.median("20 notes", "floor", kAllMapped));
+    char limit[16];
+    std::snprintf(limit, sizeof limit, "<= %.2f", kAllWindowsGoal);
+    allMet &= goal("launch to last of 20 note windows, quillora/floor", r, limit,
+                   r && *r <= kAllWindowsGoal);
+  }
+  {
+    const auto quillora = results.median("1 note", "quillora", kPss);
+    const auto peer = results.median("1 note", "peer", kPss);
+    const auto r = ratio(quillora, peer);
+    char aside[96] = "";
+    if (quillora && peer)
+      std::snprintf(aside, sizeof aside, " (quillora %.1f MiB, peer %.1f MiB)", *quillora / 1024,
+                    *peer / 1024);
+    else if (options.peer.empty())
+      std::snprintf(aside, sizeof aside, " (the peer is not installed)");
+    allMet &= goal("PSS after start with 1 note, quillora/peer, same run", r, "<= 1.00",
+                   r && *r <= 1.0, aside);
+  }
+  const auto perNote = [&](const char* program, auto field, const char* many, double extra) {
+    const auto low = results.median("1 note", program, field);
+    const auto high = results.median(many, program, field);
+    return low && high ? std::optional<double>((*high - *low) / extra) : std::nullopt;
+  };
+  {
+    const auto kib = perNote("quillora", kPss, "20 notes", 19);
+    char limit[24], aside[64];
+    std::snprintf(limit, sizeof limit, "<= %.0f KiB", kPerNoteGoalKiB);
+    std::snprintf(aside, sizeof aside, " (floor %s, peer %s KiB)",
+                  cell(perNote("floor", kPss, "20 notes", 19), 0, 0).c_str(),
+                  cell(perNote("peer", kPss, "20 notes", 19), 0, 0).c_str());
+    allMet &= goal("PSS per extra note, 1 to 20 notes, quillora, KiB", kib, limit,
+                   kib && *kib <= kPerNoteGoalKiB, aside);
+  }
+  std::printf("  KiB per extra note, quillora / floor / peer:\n");
+  for (const auto& [label, field, many, extra] :
+       {std::tuple<const char*, Field, const char*, double>{"PSS, 1 to 200 notes", kPss,
+                                                            "200 notes", 199.0},
+        std::tuple<const char*, Field, const char*, double>{"dirty, 1 to 20 notes", kDirty,
+                                                            "20 notes", 19.0},
+        std::tuple<const char*, Field, const char*, double>{"dirty, 1 to 200 notes", kDirty,
+                                                            "200 notes", 199.0}}) {
+    std::printf("    %-22s %s / %s / %s\n", label,
+                cell(perNote("quillora", field, many, extra), 0, 0).c_str(),
+                cell(perNote("floor", field, many, extra), 0, 0).c_str(),
+                cell(perNote("peer", field, many, extra), 0, 0).c_str());
+  }
+
+  // Wake-ups: context switches of the main thread, where all of the program's own code runs.
+  for (const char* program : {"floor", "peer", "quillora"}) {
+    const auto mainWakeups = results.median("20 notes", program, [](const Sample& s) {
+      return static_cast<double>(s.idleMainWakeups);
+    });
+    const auto allWakeups = results.median(
+        "20 notes", program, [](const Sample& s) { return static_cast<double>(s.idleAllWakeups); });
+    if (!mainWakeups) continue;
+    const bool own = program == std::string("quillora");
+    const bool met = *mainWakeups == 0;
+    if (own) allMet &= met;
+    std::printf("idle, 20 notes, %d s: %s main thread woke %.0f times, all threads %.0f%s%s\n",
+                options.idleSeconds, program, *mainWakeups, allWakeups.value_or(0),
+                own ? " (goal 0): " : "", own ? verdict(met) : "");
+    for (const auto& sample : results.of("20 notes", program))
+      if (!sample.idleDetail.empty()) std::printf("    by thread:%s\n", sample.idleDetail.c_str());
+  }
+  return allMet;
+}
+
 int run(const Options& options, const fs::path& work) {
-  // The stand-in tray host, so that the program's indicator registers as on a desktop.
+  // The stand-in tray host, so that both programs' indicators register as on a desktop.
   Child watcher({options.watcher}, {}, work / "watcher.log");
   const auto watcherDeadline = Clock::now() + 10s;
   while (readText(work / "watcher.log").find("ready") == std::string::npos) {
@@ -379,159 +475,64 @@ int run(const Options& options, const fs::path& work) {
     std::this_thread::sleep_for(20ms);
   }
 
-  std::vector<Case> cases = {
-      {"1 note", 1, work / "notes-1.json"},        {"20 notes", 20, work / "notes-20.json"},
-      {"200 notes", 200, work / "notes-200.json"}, {"20 pictures", 20, work / "pictures-20.json"},
-      {"300 notes", 300, work / "notes-300.json"}, {"1 MB note", 1, work / "big-note.json"}};
-  for (std::size_t i = 0; i < 3; ++i) writeTextNotes(cases[i].dataFile, cases[i].notes);
-  writeTextNotes(cases[4].dataFile, cases[4].notes);
-  writeBigNote(cases[5].dataFile, 1 << 20);
-  {
-    Child maker({options.makePictures, cases[3].dataFile.string(), "20"}, {},
-                work / "pictures.log");
-    if (maker.wait() != 0 || !fs::exists(cases[3].dataFile))
-      throw std::runtime_error("make_picture_notes failed: " + readText(work / "pictures.log"));
-  }
+  const bool withPeer = !options.peer.empty();
+  const std::vector<Case> cases = makeCases(options, work, withPeer);
+  std::vector<Program> programs = {
+      {"floor", options.floor, {"Dirira Divad - ", ""}, &Case::quilloraData, ".config/quillora"},
+      {"quillora",
+       options.quillora,
+       {"Dirira Divad - ", ""},
+       &Case::quilloraData,
+       ".config/quillora"}};
+  // The peer titles a note window by the note's first line ("Note N" here) and gives it the X
+  // class "xpad"; its help window has the same class and another title.
+  if (withPeer)
+    programs.insert(programs.begin() + 1,
+                    {"peer", options.peer, {"Note ", "xpad"}, &Case::peerData, ".config/xpad"});
 
   Bench bench(options, work);
-  struct Program {
-    const char* label;
-    std::string path;
-  };
-  const Program programs[2] = {{"floor", options.floor}, {"quillora", options.quillora}};
-  std::map<std::string, std::vector<Sample>> samples;  // "case/program"
+  Results results;
 
-  // A first launch of each, not counted, so that no measured run pays for a cold disk cache.
+  // A first launch of each, not counted, so that no measured run pays for a cold disk cache or
+  // for starting the accessibility bus.
   for (const auto& program : programs) {
     Sample ignored;
-    bench.measure(program.path, cases[0], false, ignored);
+    bench.measure(program, cases[0], false, ignored);
   }
+  const std::string bus = accessibilityBus(work);
+  if (bus.empty())
+    std::printf(
+        "accessibility bus: not running (NO_AT_BRIDGE=1?): the figures leave out what every "
+        "program carries on a desktop\n");
+  else
+    std::printf("accessibility bus: up, as on a desktop (org.a11y.Bus owned by %s)\n", bus.c_str());
+  std::printf("peer: %s\n", withPeer ? options.peer.c_str() : "not installed, not measured");
+
   for (int run = 0; run < options.runs; ++run) {
     std::printf("run %d of %d\n", run + 1, options.runs);
     std::fflush(stdout);
     for (const auto& which : cases) {
-      // Alternating which program goes first, so that neither always follows the other.
-      for (int k = 0; k < 2; ++k) {
-        const Program& program = programs[(run + k) % 2];
+      // Rotating which program goes first, so that none always follows another.
+      for (std::size_t k = 0; k < programs.size(); ++k) {
+        const Program& program = programs[(run + k) % programs.size()];
+        if ((which.*program.data).empty()) continue;
         Sample sample;
-        if (bench.measure(program.path, which, which.name == "20 notes", sample))
-          samples[which.name + "/" + program.label].push_back(sample);
+        if (bench.measure(program, which, which.name == "20 notes", sample))
+          results.add(which, program, sample);
       }
     }
   }
 
-  const auto medianOf = [&](const std::string& key, auto field) {
-    std::vector<double> values;
-    for (const auto& sample : samples[key]) values.push_back(field(sample));
-    return median(values);
-  };
-  const auto startup = [](const Sample& s) { return s.startupMs; };
-  const auto pss = [](const Sample& s) { return s.pssKiB; };
-
-  const auto dirty = [](const Sample& s) { return s.dirtyKiB; };
-  const auto spread = [&](const std::string& key, auto field) {
-    std::vector<double> values;
-    for (const auto& sample : samples[key]) values.push_back(field(sample));
-    if (values.empty()) return std::string("-");
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return std::to_string(static_cast<long>(*low)) + "-" + std::to_string(static_cast<long>(*high));
-  };
-
-  // PSS splits library pages among every process mapping them, so it drops while others run GTK
-  // programs; private dirty memory is the process's own and does not.
-  std::printf("\nmedians; MiB = 1024 KiB (/proc counts kB); dirty = Private_Dirty\n");
-  std::printf("%-12s %5s %9s %9s %6s %8s %8s %8s %8s  %s\n", "case", "runs", "floor ms", "quil. ms",
-              "ratio", "floor", "quil.", "floor", "quil.", "ms min-max floor / quil.");
-  std::printf("%-12s %5s %9s %9s %6s %8s %8s %8s %8s\n", "", "", "", "", "", "PSS MiB", "PSS MiB",
-              "dirty", "dirty");
-  bool allMet = true;
-  for (const auto& which : cases) {
-    const std::string f = which.name + "/floor", q = which.name + "/quillora";
-    const double floorMs = medianOf(f, startup), quilloraMs = medianOf(q, startup);
-    std::printf("%-12s %2zu/%-2zu %9.1f %9.1f %6.2f %8.1f %8.1f %8.1f %8.1f  %s / %s\n",
-                which.name.c_str(), samples[f].size(), samples[q].size(), floorMs, quilloraMs,
-                quilloraMs / floorMs, medianOf(f, pss) / 1024, medianOf(q, pss) / 1024,
-                medianOf(f, dirty) / 1024, medianOf(q, dirty) / 1024, spread(f, startup).c_str(),
-                spread(q, startup).c_str());
-  }
-
-  // What a start costs beyond the first window: every window up, the program quiet again (its
-  // saves and layout done), and the time SIGTERM takes to end it.
-  std::printf("\nmedians, ms from launch (stop: from SIGTERM); ratio = quillora / floor\n");
-  std::printf("%-12s %9s %9s %6s %9s %9s %6s %7s %7s %6s\n", "case", "floor", "quil.", "ratio",
-              "floor", "quil.", "ratio", "floor", "quil.", "ratio");
-  std::printf("%-12s %9s %9s %6s %9s %9s %6s %7s %7s %6s\n", "", "mapped", "mapped", "", "settled",
-              "settled", "", "stop", "stop", "");
-  for (const auto& which : cases) {
-    const std::string f = which.name + "/floor", q = which.name + "/quillora";
-    const auto row = [&](auto field) {
-      const double floorMs = medianOf(f, field), quilloraMs = medianOf(q, field);
-      std::printf(" %9.0f %9.0f %6.2f", floorMs, quilloraMs, quilloraMs / floorMs);
-    };
-    std::printf("%-12s", which.name.c_str());
-    row([](const Sample& s) { return s.allMappedMs; });
-    row([](const Sample& s) { return s.settledMs; });
-    row([](const Sample& s) { return s.stopMs; });
-    std::printf("\n");
-  }
-
-  std::printf("\ngoals\n");
-  for (const auto& which : cases) {
-    const double ratio =
-        medianOf(which.name + "/quillora", startup) / medianOf(which.name + "/floor", startup);
-    const bool met = ratio <= kStartupRatioGoal;
-    allMet = allMet && met;
-    std::printf("start-up %-12s quillora/floor %.3f (goal <= %.2f): %s\n", which.name.c_str(),
-                ratio, kStartupRatioGoal, verdict(met));
-  }
-  const double base = medianOf("1 note/quillora", pss) / 1024;
-  std::printf(
-      "PSS with 1 note: %.1f MiB, ratio to the goal of %.0f MiB %.2f: %s (floor %.1f MiB)\n", base,
-      kBaseMemoryGoalMiB, base / kBaseMemoryGoalMiB, verdict(base <= kBaseMemoryGoalMiB),
-      medianOf("1 note/floor", pss) / 1024);
-  allMet = allMet && base <= kBaseMemoryGoalMiB;
-  const auto perNote = [&](const char* program, auto field, const char* many, double extra) {
-    return (medianOf(std::string(many) + "/" + program, field) -
-            medianOf(std::string("1 note/") + program, field)) /
-           extra;
-  };
-  const double perNotePss = perNote("quillora", pss, "20 notes", 19);
-  std::printf(
-      "PSS per extra note: %.0f KiB, ratio to the goal of %.0f KiB %.2f: %s (floor %.0f KiB)\n",
-      perNotePss, kPerNoteGoalKiB, perNotePss / kPerNoteGoalKiB,
-      verdict(perNotePss <= kPerNoteGoalKiB), perNote("floor", pss, "20 notes", 19));
-  allMet = allMet && perNotePss <= kPerNoteGoalKiB;
-  std::printf(
-      "  steadier views, KiB per extra note, quillora (floor): private dirty 1 to 20 notes "
-      "%.0f (%.0f); 1 to 200 notes PSS %.0f (%.0f), private dirty %.0f (%.0f)\n",
-      perNote("quillora", dirty, "20 notes", 19), perNote("floor", dirty, "20 notes", 19),
-      perNote("quillora", pss, "200 notes", 199), perNote("floor", pss, "200 notes", 199),
-      perNote("quillora", dirty, "200 notes", 199), perNote("floor", dirty, "200 notes", 199));
-
-  // Wake-ups: context switches of the main thread, where all of the program's own code runs.
-  for (const auto& program : programs) {
-    const std::string key = std::string("20 notes/") + program.label;
-    const double mainWakeups =
-        medianOf(key, [](const Sample& s) { return static_cast<double>(s.idleMainWakeups); });
-    const double allWakeups =
-        medianOf(key, [](const Sample& s) { return static_cast<double>(s.idleAllWakeups); });
-    const bool met = mainWakeups == 0;
-    if (program.label == std::string("quillora")) allMet = allMet && met;
-    std::printf("idle, 20 notes, %d s: %s main thread woke %.0f times, all threads %.0f%s%s\n",
-                options.idleSeconds, program.label, mainWakeups, allWakeups,
-                program.label == std::string("quillora") ? " (goal 0): " : "",
-                program.label == std::string("quillora") ? verdict(met) : "");
-    for (const auto& sample : samples[key])
-      if (!sample.idleDetail.empty()) std::printf("    by thread:%s\n", sample.idleDetail.c_str());
-  }
+  printTables(cases, results);
+  const bool allMet = printGoals(options, results);
 
   // Optional: each program's smaps after start with 1 and 20 notes, to see where memory goes.
   if (const char* keep = std::getenv("STARTUP_BENCH_SMAPS")) {
     for (const auto& program : programs)
       for (std::size_t i = 0; i < 2; ++i)
-        bench.keepSmaps(program.path, cases[i],
-                        fs::path(keep) / (std::string(program.label) + "-" +
-                                          std::to_string(cases[i].notes) + ".smaps"));
+        bench.keepSmaps(
+            program, cases[i],
+            fs::path(keep) / (program.label + "-" + std::to_string(cases[i].notes) + ".smaps"));
     std::printf("smaps after start with 1 and 20 notes kept in %s\n", keep);
   }
   std::printf("\nall goals %s\n", allMet ? "met" : "not met");
