@@ -83,11 +83,15 @@ TEST(SyncthingPairTest, FilesCrossAndChangesOnBothSidesWhileApartLeaveAConflictC
   }
 }
 
-// Three notes side by side: one both computers edit, one deleted, one to take the focus.
+// Three notes side by side: one both computers edit, one deleted, one to take the focus. Dated,
+// as every note the program writes is.
 constexpr char kNotes[] =
-    R"({"notes":[{"uuid":"shared01","body":"one","properties":{"position":[40,40],"size":[300,200]}},)"
-    R"({"uuid":"doomed02","body":"two","properties":{"position":[360,40],"size":[300,200]}},)"
-    R"({"uuid":"parked03","body":"three","properties":{"position":[680,40],"size":[300,200]}}]})";
+    R"({"notes":[{"uuid":"shared01","body":"one","last_modified":"2026-01-02T03:04:05",)"
+    R"("properties":{"position":[40,40],"size":[300,200]}},)"
+    R"({"uuid":"doomed02","body":"two","last_modified":"2026-01-02T03:04:05",)"
+    R"("properties":{"position":[360,40],"size":[300,200]}},)"
+    R"({"uuid":"parked03","body":"three","last_modified":"2026-01-02T03:04:05",)"
+    R"("properties":{"position":[680,40],"size":[300,200]}}]})";
 
 class SyncEngine : public ::testing::Test {
  protected:

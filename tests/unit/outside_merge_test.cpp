@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                   document({note("n2", "two")}),
                   {"n2:two"},
                   false},
-        MergeCase{"deleted_outside_editedHere",
+        MergeCase{"deleted_outside_edited_here",
                   kBase,
                   document({note("n1", "one, kept", kMiddle), note("n2", "two")}),
                   document({note("n2", "two")}),
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"n1:one", "c9:only in the copy", "n2:two"},
                   true,
                   OutsideKind::ConflictCopy},
-        MergeCase{"conflict_copy_changes_a_note_not_editedHere",
+        MergeCase{"conflict_copy_changes_a_note_not_edited_here",
                   kBase,
                   kBase,
                   document({note("n1", "one, changed in the copy", kLate), note("n2", "two")}),
@@ -474,56 +474,21 @@ TEST(ThreeWayMerge, BothComputersPickTheSameVersionToKeepTheNote) {
   EXPECT_EQ(adding.adds[0].note["uuid"], taking.keepHereAs[0].newUuid);
 }
 
-// Times count whole seconds: an edit made in the second its text arrived carries the same time
-// as that text, and is still the later version on both computers, whichever text sorts first.
-TEST(ThreeWayMerge, AnEditInTheSecondItsTextArrivedIsTheLaterVersion) {
-  for (const auto& [received, edited] : std::vector<std::pair<std::string, std::string>>{
-           {"one", "one typed"}, {"one typed", "one"}}) {
-    SCOPED_TRACE(edited);
-    const json before = document({note("n1", received, kMiddle)});
-    const json after = document({note("n1", edited, kMiddle)});
-
-    // The computer that edited, given the other's file from before the edit: an echo.
-    MergeBase editing;
-    editing.remember(documentVersion(before), MergeBase::Origin::Read);
-    editing.remember(documentVersion(after), MergeBase::Origin::Written);
-    HereDocument editedHere;
-    editedHere.document = documentVersion(after);
-    MergePlan plan = mergeThreeWays(editing, before, editedHere, OutsideKind::DataFile);
-    EXPECT_TRUE(plan.takes.empty());
-    EXPECT_TRUE(plan.keepHereAs.empty());
-    EXPECT_TRUE(plan.adds.empty());
-    EXPECT_TRUE(plan.differsFromOutside);
-
-    // The other computer, given the edit in a sync engine's conflict copy: an update.
-    MergeBase receiving;
-    receiving.remember(documentVersion(before), MergeBase::Origin::Read);
-    HereDocument receivedHere;
-    receivedHere.document = documentVersion(before);
-    plan = mergeThreeWays(receiving, after, receivedHere, OutsideKind::ConflictCopy);
-    ASSERT_EQ(plan.takes.size(), 1u);
-    EXPECT_EQ(plan.takes[0].note["body"], edited);
-    EXPECT_TRUE(plan.keepHereAs.empty());
-    EXPECT_TRUE(plan.adds.empty());
-  }
-}
-
-// A file whose text replaces one written here, without being later, may come from a computer
-// that never saw this one's edit (a sync engine let it through without a conflict copy): both
-// stay. A later text is the other computer's next edit, and is taken.
-TEST(ThreeWayMerge, AnEditHereIsReplacedOnlyByALaterText) {
+// Times count whole seconds: a conflict copy holding a text of the same second as the one this
+// side received cannot be told from a text written beside it, and both stay; a later one is the
+// other side's next edit, and is taken.
+TEST(ThreeWayMerge, AConflictCopyOfTheSameSecondKeepsBothTexts) {
+  const json received = document({note("n1", "one", kMiddle)});
   MergeBase base;
-  base.remember(documentVersion(document({note("n1", "one")})), MergeBase::Origin::Read);
-  const json mine = document({note("n1", "mine", kMiddle)});
-  base.remember(documentVersion(mine), MergeBase::Origin::Written);
+  base.remember(documentVersion(received), MergeBase::Origin::Read);
   HereDocument here;
-  here.document = documentVersion(mine);
-
-  MergePlan plan =
-      mergeThreeWays(base, document({note("n1", "theirs", kMiddle)}), here, OutsideKind::DataFile);
+  here.document = documentVersion(received);
+  MergePlan plan = mergeThreeWays(base, document({note("n1", "one typed", kMiddle)}), here,
+                                  OutsideKind::ConflictCopy);
   EXPECT_EQ(plan.keepHereAs.size() + plan.adds.size(), 1u) << "both texts stay";
 
-  plan = mergeThreeWays(base, document({note("n1", "theirs", kLate)}), here, OutsideKind::DataFile);
+  plan = mergeThreeWays(base, document({note("n1", "one typed", kLate)}), here,
+                        OutsideKind::ConflictCopy);
   ASSERT_EQ(plan.takes.size(), 1u);
   EXPECT_TRUE(plan.keepHereAs.empty());
   EXPECT_TRUE(plan.adds.empty());

@@ -69,6 +69,7 @@ TEST_F(WaylandNoteWindow, KeepAboveIsNeitherOfferedNorDefaulted) {
        R"({"uuid":"two00000","properties":{"always_on_top":true}}]})");
   for (const auto& note : set.Notes) {
     gui::StickyNote& window = *note->GUI;
+    window.PopulateMenu();
     auto* first = dynamic_cast<Gtk::MenuItem*>(window.Menu->get_children().at(0));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->get_label(), gui::labels::kHide);

@@ -185,20 +185,13 @@ class Merger {
     return a.text > b.text;
   }
 
-  // A copy's text that this side never saw, no older than a text this side only received and
-  // never edited: a later edit on the other side, taken as a change. Times count whole seconds,
-  // so an edit made in the second its text arrived carries the same time. Anything else may
-  // have been written beside this side's text, and both stay.
+  // A copy's text that this side never saw, newer than a text this side only received and
+  // never edited: a later edit on the other side, taken as a change. Anything else (the same
+  // second included: times count whole seconds) may have been written beside this side's
+  // text, and both stay.
   bool copyDescendsFrom(const NoteVersion& copy, const NoteVersion& here) const {
     return !unsaved(here.uuid) && base_.received(here) && !base_.overwrittenHere(copy) &&
-           !base_.received(copy) && copy.lastModified >= here.lastModified;
-  }
-
-  // A text written here that the other side's file replaces without being later: the other
-  // side may have written it without ever seeing this one (a sync engine that let the file
-  // through rather than keep a conflict copy), so both stay.
-  bool unconfirmedEditHere(const NoteVersion& outside, const NoteVersion& here) const {
-    return !base_.received(here) && outside.lastModified <= here.lastModified;
+           !base_.received(copy) && copy.lastModified > here.lastModified;
   }
 
   void add(json object, const std::string& after) {
@@ -261,15 +254,14 @@ class Merger {
     if (sameVersion(outside, here) && !unsaved(here.uuid)) return;  // most notes, most times
     const NoteVersion* base = copy_ ? nullptr : base_.find(here.uuid);
     const bool outsideLater = later(outside, here);
-    // A text this side had and replaced since comes back only with a later time: a revert
-    // made on the other computer, not a file from before this side's edit. The same second is
-    // no later: the replacement was made after the text was held.
-    const bool echo = base_.stale(outside) && outside.lastModified <= here.lastModified;
+    // A text this side had and replaced since comes back only as the later version: a revert
+    // made on the other computer, not a file from before this side's edit. The order is the
+    // one every computer sees alike, or two would each call the other's text the echo.
+    const bool echo = base_.stale(outside) && !later(outside, here);
     const bool textChangedOutside = !echo && (base == nullptr || outside.text != base->text);
-    const bool textChangedHere = copy_ ? !copyDescendsFrom(outside, here)
-                                       : base == nullptr || unsaved(here.uuid) ||
-                                             here.text != base->text ||
-                                             unconfirmedEditHere(outside, here);
+    const bool textChangedHere =
+        copy_ ? !copyDescendsFrom(outside, here)
+              : base == nullptr || unsaved(here.uuid) || here.text != base->text;
     if (outside.text != here.text && textChangedOutside && textChangedHere) {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;
