@@ -323,6 +323,17 @@ const Field kStop = [](const Sample& s) { return s.stopMs; };
 const Field kPss = [](const Sample& s) { return s.pssKiB; };
 const Field kDirty = [](const Sample& s) { return s.dirtyKiB; };
 
+// One figure's median for each program, then quillora/floor.
+void printMediansAndRatio(Results& results, const std::string& which, const Field& field, int width,
+                          int precision, int ratioWidth) {
+  for (const char* program : {"floor", "peer", "quillora"})
+    std::printf(" %s", cell(results.median(which, program, field), width, precision).c_str());
+  std::printf(" %s", cell(ratio(results.median(which, "quillora", field),
+                                results.median(which, "floor", field)),
+                          ratioWidth, 2)
+                         .c_str());
+}
+
 void printTables(const std::vector<Case>& cases, Results& results) {
   std::printf(
       "\nmedians. first: ms from launch to the first note window's MapNotify. PSS: proportional\n"
@@ -338,12 +349,7 @@ void printTables(const std::vector<Case>& cases, Results& results) {
                              std::to_string(results.count(which.name, "peer")) + "/" +
                              std::to_string(results.count(which.name, "quillora"));
     std::printf("%-11s %-8s", which.name.c_str(), runs.c_str());
-    for (const char* program : {"floor", "peer", "quillora"})
-      std::printf(" %s", cell(results.median(which.name, program, kStartup), 8, 1).c_str());
-    std::printf(" %s", cell(ratio(results.median(which.name, "quillora", kStartup),
-                                  results.median(which.name, "floor", kStartup)),
-                            6, 2)
-                           .c_str());
+    printMediansAndRatio(results, which.name, kStartup, 8, 1, 6);
     for (const auto& field : {kPss, kDirty})
       for (const char* program : {"floor", "peer", "quillora"})
         std::printf(" %s", cell(results.median(which.name, program, field), 7, 1, 1024).c_str());
@@ -361,14 +367,8 @@ void printTables(const std::vector<Case>& cases, Results& results) {
   std::printf("\n");
   for (const auto& which : cases) {
     std::printf("%-11s", which.name.c_str());
-    for (const auto& field : {kAllMapped, kSettled, kStop}) {
-      for (const char* program : {"floor", "peer", "quillora"})
-        std::printf(" %s", cell(results.median(which.name, program, field), 7, 0).c_str());
-      std::printf(" %s", cell(ratio(results.median(which.name, "quillora", field),
-                                    results.median(which.name, "floor", field)),
-                              5, 2)
-                             .c_str());
-    }
+    for (const auto& field : {kAllMapped, kSettled, kStop})
+      printMediansAndRatio(results, which.name, field, 7, 0, 5);
     std::printf("\n");
   }
 }
