@@ -4,7 +4,8 @@
 
 namespace quillora::app {
 
-FirstMap::FirstMap(const std::vector<Gtk::Window*>& windows, std::function<void()> action)
+FirstMap::FirstMap(const std::vector<Gtk::Window*>& windows, std::function<void()> action,
+                   unsigned deadlineMs)
     : action_(std::move(action)) {
   if (windows.empty()) {
     connections_.push_back(Glib::signal_idle().connect([this] {
@@ -15,13 +16,11 @@ FirstMap::FirstMap(const std::vector<Gtk::Window*>& windows, std::function<void(
   }
   for (Gtk::Window* window : windows) {
     connections_.push_back(window->signal_map_event().connect([this](GdkEventAny*) {
-      // After the map's own handling: the window is drawn before the action's work.
-      connections_.push_back(Glib::signal_idle().connect(
-          [this] {
-            run();
-            return false;
-          },
-          Glib::PRIORITY_HIGH_IDLE));
+      // Below the priority of drawing: the window is painted and revealed first.
+      connections_.push_back(Glib::signal_idle().connect([this] {
+        run();
+        return false;
+      }));
       return false;
     }));
   }
@@ -30,7 +29,7 @@ FirstMap::FirstMap(const std::vector<Gtk::Window*>& windows, std::function<void(
         run();
         return false;
       },
-      kDeadlineMs));
+      deadlineMs));
 }
 
 FirstMap::~FirstMap() {

@@ -14,13 +14,14 @@ namespace quillora::app {
 // the next idle moment or at that deadline.
 class FirstMap {
  public:
-  FirstMap(const std::vector<Gtk::Window*>& windows, std::function<void()> action);
+  static constexpr unsigned kDeadlineMs = 3000;
+  FirstMap(const std::vector<Gtk::Window*>& windows, std::function<void()> action,
+           unsigned deadlineMs = kDeadlineMs);
   ~FirstMap();
   FirstMap(const FirstMap&) = delete;
   FirstMap& operator=(const FirstMap&) = delete;
 
  private:
-  static constexpr unsigned kDeadlineMs = 3000;
   void run();
 
   std::function<void()> action_;

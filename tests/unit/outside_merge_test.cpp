@@ -494,6 +494,29 @@ TEST(ThreeWayMerge, AConflictCopyOfTheSameSecondKeepsBothTexts) {
   EXPECT_TRUE(plan.adds.empty());
 }
 
+// A file whose text replaces one written here, without being the later version, may come from
+// a computer that never saw this side's edit: both stay. The later version is the other
+// computer's next edit, and is taken.
+TEST(ThreeWayMerge, AnEditHereIsReplacedOnlyByTheLaterVersion) {
+  MergeBase base;
+  base.remember(documentVersion(document({note("n1", "one")})), MergeBase::Origin::Read);
+  const json mine = document({note("n1", "mine", kMiddle)});
+  base.remember(documentVersion(mine), MergeBase::Origin::Written);
+  HereDocument here;
+  here.document = documentVersion(mine);
+
+  MergePlan plan =
+      mergeThreeWays(base, document({note("n1", "theirs", kEarly)}), here, OutsideKind::DataFile);
+  EXPECT_TRUE(plan.takes.empty());
+  ASSERT_EQ(plan.adds.size(), 1u) << "both texts stay";
+  EXPECT_EQ(plan.adds[0].note["body"], "theirs");
+
+  plan = mergeThreeWays(base, document({note("n1", "theirs", kLate)}), here, OutsideKind::DataFile);
+  ASSERT_EQ(plan.takes.size(), 1u);
+  EXPECT_TRUE(plan.keepHereAs.empty());
+  EXPECT_TRUE(plan.adds.empty());
+}
+
 TEST(ThreeWayMerge, TwoComputersSplittingTheSameConflictAgree) {
   EXPECT_EQ(conflictUuid("n1", 42), conflictUuid("n1", 42));
   EXPECT_NE(conflictUuid("n1", 42), conflictUuid("n1", 43));

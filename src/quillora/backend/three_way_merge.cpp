@@ -194,6 +194,14 @@ class Merger {
            !base_.received(copy) && copy.lastModified > here.lastModified;
   }
 
+  // A text written here that the file replaces with one that is not the later version: the
+  // file may come from a computer that never saw this text (a file put back, a sync engine
+  // that kept no conflict copy), so both stay. The order is the one every computer sees alike,
+  // so that two computers split alike.
+  bool unconfirmedEditHere(const NoteVersion& outside, const NoteVersion& here) const {
+    return !base_.received(here) && !later(outside, here);
+  }
+
   void add(json object, const std::string& after) {
     plan_.adds.push_back({std::move(object), after});
     plan_.changesHere = true;
@@ -259,9 +267,10 @@ class Merger {
     // one every computer sees alike, or two would each call the other's text the echo.
     const bool echo = base_.stale(outside) && !later(outside, here);
     const bool textChangedOutside = !echo && (base == nullptr || outside.text != base->text);
-    const bool textChangedHere =
-        copy_ ? !copyDescendsFrom(outside, here)
-              : base == nullptr || unsaved(here.uuid) || here.text != base->text;
+    const bool textChangedHere = copy_ ? !copyDescendsFrom(outside, here)
+                                       : base == nullptr || unsaved(here.uuid) ||
+                                             here.text != base->text ||
+                                             unconfirmedEditHere(outside, here);
     if (outside.text != here.text && textChangedOutside && textChangedHere) {
       split(std::move(object), outside, here, outsideLater && !unsaved(here.uuid));
       return;
