@@ -17,13 +17,17 @@ constexpr const char* kCategories =
     R"("font":"Serif Bold 20"}},"properties":{"default_cat":"work"})";
 
 TEST_F(NoteWindowTest, TakesTheCategoryLookAndFollowsItsChanges) {
-  load(std::string("{") + kCategories +
-       R"(,"notes":[{"uuid":"n1","body":"text"},{"uuid":"n2","cat":"gone"}]})");
+  // The first note's text is too long for its window: it scrolls.
+  std::string lines;
+  for (int i = 0; i < 80; ++i) lines += "line\\n";
+  load(std::string("{") + kCategories + R"(,"notes":[{"uuid":"n1","body":")" + lines +
+       R"("},{"uuid":"n2","cat":"gone"}]})");
   gui::StickyNote& work = *set.Notes[0]->GUI;
   gui::StickyNote& orphan = *set.Notes[1]->GUI;
   EXPECT_EQ(backgroundOf(*work.WinMain), "#3284ff");
   EXPECT_EQ(backgroundOf(*orphan.WinMain), "#ffcc00");
   // The scrolled window around the text wears it too, not the theme's colours.
+  ASSERT_NE(work.SwNote, nullptr);
   EXPECT_EQ(backgroundOf(*work.SwNote), "#3284ff");
   EXPECT_EQ(fontOf(work), "Sans 12");
   EXPECT_EQ(fontOf(orphan), "Sans 12");
@@ -58,13 +62,13 @@ TEST_F(NoteWindowTest, NotesOfOneLookShareOneProviderWornOncePerContext) {
   const auto references = [](const gui::StickyNote& window) {
     return G_OBJECT(window.CSSProvider->gobj())->ref_count;
   };
-  // Three style contexts per window (window, scrolled window, text), each window's own
-  // reference, and the set's.
-  EXPECT_EQ(references(first), 2 * 3 + 2 + 1u);
+  // Two style contexts per window of short text (window, text), each window's own reference,
+  // and the set's.
+  EXPECT_EQ(references(first), 2 * 2 + 2 + 1u);
 
   second.setCategory("serif");
   EXPECT_EQ(second.CSSProvider, serif.CSSProvider);
-  EXPECT_EQ(references(first), 3 + 1 + 1u);
+  EXPECT_EQ(references(first), 2 + 1 + 1u);
   EXPECT_TRUE(pumpUntil([&] { return backgroundOf(*second.WinMain) == "#ffa319"; }));
   EXPECT_EQ(backgroundOf(*first.WinMain), "#3284ff");
 }

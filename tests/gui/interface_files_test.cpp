@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 
 #include "quillora/gui/builder_utils.h"
+#include "quillora/gui/note_text_view.h"
 #include "resources/embedded_resources.h"
 
 namespace quillora {
@@ -32,6 +33,7 @@ void expectObjects(const Glib::RefPtr<Gtk::Builder>& builder,
 }
 
 TEST(InterfaceFiles, NoteWindowHoldsItsWidgets) {
+  g_type_ensure(gui::note_text_view_get_type());
   auto builder = Gtk::Builder::create_from_string(
       gui::removePixbufProperties(resources::GetEmbeddedUI("StickyNotes.ui").value()));
   expectObjects(builder, {{"imgAdd", "GtkImage"},
@@ -48,7 +50,7 @@ TEST(InterfaceFiles, NoteWindowHoldsItsWidgets) {
                           {"bAdd", "GtkButton"},
                           {"bMenu", "GtkButton"},
                           {"bLock", "GtkButton"},
-                          {"txtNote", "GtkTextView"},
+                          {"txtNote", "QuilloraNoteText"},
                           {"bottomBox", "GtkBox"},
                           {"movebox2", "GtkEventBox"},
                           {"eResizeR", "GtkEventBox"},
@@ -116,6 +118,7 @@ TEST(InterfaceFiles, CategoryEditorBuilds) {
 }
 
 TEST(GetObject, ReportsAbsentAndMistypedObjects) {
+  g_type_ensure(gui::note_text_view_get_type());
   auto builder = Gtk::Builder::create_from_string(
       gui::removePixbufProperties(resources::GetEmbeddedUI("StickyNotes.ui").value()));
   auto absent = gui::getObject<Gtk::Button>(builder, "nothing");
@@ -123,7 +126,7 @@ TEST(GetObject, ReportsAbsentAndMistypedObjects) {
   EXPECT_EQ(absent.error().message(), "object with ID nothing not found");
   auto mistyped = gui::getObject<Gtk::Button>(builder, "txtNote");
   ASSERT_FALSE(mistyped.ok());
-  EXPECT_NE(mistyped.error().message().find("GtkTextView"), std::string::npos);
+  EXPECT_NE(mistyped.error().message().find("QuilloraNoteText"), std::string::npos);
   delete gui::getObject<Gtk::Window>(builder, "MainWindow").value();
 }
 

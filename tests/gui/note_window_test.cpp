@@ -298,6 +298,38 @@ TEST_F(NoteWindowTest, AParagraphWithAVeryLongWordWrapsByCharacter) {
   EXPECT_EQ(window.BBody->get_text().raw().substr(0, 11), "short words");
 }
 
+// A note's text scrolls once it is taller than the note, and never grows the window: a short
+// note has no scroller, one that grows past its window gets one with the focus and the cursor
+// kept, and a note plainly too long for any window has one from the start.
+TEST_F(NoteWindowTest, TheTextScrollsOnceItIsTallerThanTheNote) {
+  std::string longText;
+  for (int i = 0; i < 100; ++i) longText += "line " + std::to_string(i) + "\\n";
+  load(R"({"notes":[{"uuid":"short","body":"two\nlines","properties":{"size":[300,200]}},)"
+       R"({"uuid":"long","body":")" +
+       longText + R"(","properties":{"size":[300,200]}}]})");
+  gui::StickyNote& shortNote = *set.Notes[0]->GUI;
+  gui::StickyNote& longNote = *set.Notes[1]->GUI;
+  EXPECT_EQ(shortNote.SwNote, nullptr);
+  EXPECT_TRUE(GTK_IS_BOX(shortNote.TxtNote->get_parent()->gobj()));
+  ASSERT_NE(longNote.SwNote, nullptr);
+  EXPECT_EQ(longNote.TxtNote->get_parent(), longNote.SwNote);
+  EXPECT_EQ(size(longNote), (gui::IntPair{300, 200}));
+
+  shortNote.TxtNote->grab_focus();
+  auto end = shortNote.BBody->end();
+  shortNote.BBody->place_cursor(end);
+  shortNote.BBody->insert_at_cursor(std::string(15, '\n') + "the end");
+  ASSERT_TRUE(pumpUntil([&] { return shortNote.SwNote != nullptr; }));
+  EXPECT_EQ(shortNote.TxtNote->get_parent(), shortNote.SwNote);
+  EXPECT_TRUE(shortNote.TxtNote->is_focus());
+  EXPECT_EQ(shortNote.BBody->get_text(), "two\nlines" + std::string(15, '\n') + "the end");
+  // The scroller follows the cursor at the end of the text, in a window of its old size.
+  ASSERT_TRUE(pumpUntil([&] { return shortNote.SwNote->get_vadjustment()->get_value() > 0; }));
+  EXPECT_EQ(size(shortNote), (gui::IntPair{300, 200}));
+  EXPECT_TRUE(pumpUntil(
+      [&] { return backgroundOf(*shortNote.SwNote) == backgroundOf(*shortNote.WinMain); }));
+}
+
 // What a window manager sends a window that loses the keyboard.
 void sendFocusOut(gui::StickyNote& window) {
   GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);

@@ -54,7 +54,7 @@ class StickyNote : public sigc::trackable {
   Glib::RefPtr<Gtk::Builder> Builder;
   std::unique_ptr<Gtk::Window> WinMain;
   Gtk::TextView* TxtNote = nullptr;
-  // Around TxtNote: a text longer than the note scrolls instead of growing the window.
+  // Around TxtNote once its text is taller than the note (or about to be); none before.
   Gtk::ScrolledWindow* SwNote = nullptr;
   Glib::RefPtr<Gtk::TextBuffer> BBody;
   Gtk::Button* BAdd = nullptr;
@@ -140,6 +140,11 @@ class StickyNote : public sigc::trackable {
   void makeHeaderBarLayout();
   IntPair applyInitialGeometry();
   void keepCursorInView();
+  // The scroller comes when the text no longer fits: at once for a text that plainly will not,
+  // else at the first allocation that leaves the text taller than its place.
+  void scrollWhenTaller();
+  void putTextInScroller();
+  sigc::connection scrollerPending_;
   // The widgets that wear the note's style sheet.
   std::vector<Gtk::Widget*> styledWidgets() const;
   void scheduleReveal(IntPair position);

@@ -17,6 +17,7 @@
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/icon_pictures.h"
 #include "quillora/gui/long_run_wrapping.h"
+#include "quillora/gui/note_text_view.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
@@ -53,6 +54,7 @@ StickyNote::StickyNote(backend::Note& note)
 
 StickyNote::~StickyNote() {
   placementRetry_.disconnect();
+  scrollerPending_.disconnect();
   deleteRangeWatch_.disconnect();
   if (TxtNote != nullptr) g_signal_handlers_disconnect_by_data(TxtNote->gobj(), this);
 }
@@ -69,6 +71,7 @@ bool StickyNote::loadInterface() {
   // The header bar serves only a Wayland session; elsewhere it is not built at all.
   static const std::vector<Glib::ustring> kWithoutHeaderBar = {
       "MainWindow", "imgAdd", "imgClose", "imgDropdown", "imgLock", "imgUnlock"};
+  g_type_ensure(note_text_view_get_type());
   Builder = loadBuilder("StickyNotes.ui", true,
                         IsWayland() ? std::vector<Glib::ustring>{} : kWithoutHeaderBar);
   if (!Builder) return false;
@@ -83,7 +86,6 @@ bool StickyNote::loadInterface() {
 
 void StickyNote::lookUpWidgets() {
   Builder->get_widget("txtNote", TxtNote);
-  Builder->get_widget("swNote", SwNote);
   Builder->get_widget("bAdd", BAdd);
   Builder->get_widget("bClose", BClose);
   Builder->get_widget("bLock", BLock);
@@ -196,6 +198,7 @@ void StickyNote::buildNote() {
       true);
 
   keepCursorInView();
+  scrollWhenTaller();
 
   history_->changeWithoutHistory([this] { restoreImage(); });
   // Only now: the text and picture shown so far are the note's own, not an edit to save.

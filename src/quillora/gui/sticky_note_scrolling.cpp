@@ -1,0 +1,77 @@
+// A note's text scrolls once it is taller than its note. The scroller costs a note window about
+// as much time and memory as the rest of it, and most notes never need it: it comes only then.
+#include <algorithm>
+
+#include <glibmm/main.h>
+#include <gtkmm/box.h>
+
+#include "quillora/backend/note.h"
+#include "quillora/gui/note_text_view.h"
+#include "quillora/gui/sticky_note.h"
+
+namespace quillora::gui {
+namespace {
+
+// A text this long is taller than any note window: it gets its scroller before it is first shown
+// rather than one frame after.
+constexpr std::size_t kPlainlyLongLines = 60;
+constexpr std::size_t kPlainlyLongBytes = 6000;
+
+bool plainlyLong(const std::string& text) {
+  return text.size() >= kPlainlyLongBytes ||
+         static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= kPlainlyLongLines;
+}
+
+}  // namespace
+
+void StickyNote::scrollWhenTaller() {
+  if (plainlyLong(Note->Body)) {
+    putTextInScroller();
+    return;
+  }
+  TxtNote->signal_size_allocate().connect(
+      sigc::track_obj(
+          [this](Gtk::Allocation&) {
+            if (SwNote != nullptr || scrollerPending_.connected()) return;
+            if (!note_text_view_overflows(GTK_WIDGET(TxtNote->gobj()))) return;
+            // Not in the middle of GTK's layout: the widget tree changes at the next moment.
+            scrollerPending_ = Glib::signal_idle().connect(sigc::track_obj(
+                                                               [this] {
+                                                                 putTextInScroller();
+                                                                 return false;
+                                                               },
+                                                               *this),
+                                                           G_PRIORITY_HIGH_IDLE);
+          },
+          *this),
+      true);
+}
+
+void StickyNote::putTextInScroller() {
+  auto* box = dynamic_cast<Gtk::Box*>(TxtNote->get_parent());
+  if (SwNote != nullptr || box == nullptr) return;
+  const bool focused = TxtNote->is_focus();
+  const int position = box->child_property_position(*TxtNote);
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_name("sw-note");
+  scroller->set_hexpand(true);
+  scroller->set_vexpand(true);
+  scroller->set_propagate_natural_height(true);
+  // The scroller draws its background around the text: it wears the note's look too.
+  if (CSSProvider) {
+    scroller->get_style_context()->add_provider(CSSProvider, GTK_STYLE_PROVIDER_PRIORITY_USER);
+  }
+  // The text view stays referenced while it is out of its container.
+  g_object_ref(TxtNote->gobj());
+  box->remove(*TxtNote);
+  scroller->add(*TxtNote);
+  g_object_unref(TxtNote->gobj());
+  box->pack_start(*scroller, true, true);
+  box->reorder_child(*scroller, position);
+  scroller->show();
+  SwNote = scroller;
+  if (focused) TxtNote->grab_focus();
+  TxtNote->scroll_to(BBody->get_insert());
+}
+
+}  // namespace quillora::gui
