@@ -19,6 +19,7 @@
 namespace quillora::gui {
 class IconPictures;
 class StyleSheets;
+class WorkAreas;
 }  // namespace quillora::gui
 
 namespace quillora::backend {
@@ -47,6 +48,7 @@ class NoteSet {
   // The button icons the set's windows share, made by the first window that needs them.
   std::shared_ptr<gui::IconPictures> iconPictures;
   std::shared_ptr<gui::StyleSheets> styleSheets;
+  std::shared_ptr<gui::WorkAreas> workAreas;
 
   // Data file form.
   Status Loads(std::string_view text);

@@ -15,6 +15,7 @@
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/stored_geometry.h"
 #include "quillora/gui/text_history.h"
+#include "quillora/gui/work_areas.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
 
@@ -184,20 +185,9 @@ void StickyNote::refreshGeometryFromWindow() {
 }
 
 std::vector<ScreenArea> StickyNote::workAreas() const {
-  std::vector<ScreenArea> areas;
-  auto display = WinMain ? WinMain->get_display() : Glib::RefPtr<Gdk::Display>();
-  for (int i = 0; display && i < display->get_n_monitors(); ++i) {
-    Gdk::Rectangle area;
-    Gdk::Rectangle whole;
-    display->get_monitor(i)->get_workarea(area);
-    display->get_monitor(i)->get_geometry(whole);
-    ScreenArea usable{area.get_x(), area.get_y(), area.get_width(), area.get_height()};
-    // A Wayland compositor tells no client where its panels are: the work area it gives is the
-    // whole monitor, and a note that filled it would hang under a panel or off the edge.
-    if (IsWayland() && area == whole) usable = leaveRoomForPanels(usable);
-    areas.push_back(usable);
-  }
-  return areas;
+  if (!WinMain) return {};
+  if (!NoteSet->workAreas) NoteSet->workAreas = std::make_shared<WorkAreas>();
+  return NoteSet->workAreas->of(WinMain->get_display());
 }
 
 IntPair StickyNote::frameSize() const {
