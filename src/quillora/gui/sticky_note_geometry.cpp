@@ -289,8 +289,11 @@ void StickyNote::SetLockedState(bool locked) {
     TxtNote->set_cursor_visible(!locked);
   }
   if (BLock != nullptr) {
-    BLock->set_image(locked ? *ImgLock : *ImgUnlock);
-    BLock->set_tooltip_text(locked ? "Unlock" : "Lock");
+    // GTK rebuilds the button's content at every new image, the same one too.
+    Gtk::Image* image = locked ? ImgLock : ImgUnlock;
+    if (BLock->get_image() != image) BLock->set_image(*image);
+    const char* tooltip = locked ? "Unlock" : "Lock";
+    if (BLock->get_tooltip_text() != tooltip) BLock->set_tooltip_text(tooltip);
   }
 }
 
