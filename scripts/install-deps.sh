@@ -12,7 +12,7 @@ PACKAGES=(
   libgtkmm-3.0-dev libayatana-appindicator3-dev libx11-dev nlohmann-json3-dev
   libglib2.0-dev-bin
   # the note text's undo history
-  libgtksourceviewmm-3.0-dev
+  libgtksourceview-3.0-dev
   # run-time picture loaders for the built-in SVG icons and WebP pictures
   librsvg2-common webp-pixbuf-loader
   # tests and benchmarks

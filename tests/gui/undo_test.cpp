@@ -241,6 +241,15 @@ TEST_F(UndoTest, BracketsBesideTheCursorKeepTheNotesLook) {
   EXPECT_FALSE(pumpUntil([&] { return tagsAt(0) != plain; }, std::chrono::milliseconds(500)));
 }
 
+// The history's buffer reads no style scheme from the disk: none could show in a note.
+TEST_F(UndoTest, TheHistoryLoadsNoStyleScheme) {
+  gui::StickyNote& window = note("text");
+  EXPECT_EQ(gtk_source_buffer_get_style_scheme(GTK_SOURCE_BUFFER(window.BBody->gobj())), nullptr);
+  const gchar* const* ids =
+      gtk_source_style_scheme_manager_get_scheme_ids(gtk_source_style_scheme_manager_get_default());
+  EXPECT_TRUE(ids == nullptr || ids[0] == nullptr) << ids[0];
+}
+
 TEST_F(UndoTest, ALockedNoteIgnoresUndoAndRedo) {
   gui::StickyNote& window = note("text");
   type(window, " more");

@@ -4,14 +4,18 @@
 
 #include <mutex>
 
-#include <gtksourceviewmm/init.h>
-
 namespace quillora::gui {
 namespace {
 
-void initSourceViewOnce() {
+// A source buffer loads the style schemes on the disk as it is made, to colour code it never
+// holds; the notes' text view is no source view, so no scheme shows anywhere.
+void keepStyleSchemesUnloadedOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { Gsv::init(); });
+  std::call_once(once, [] {
+    const gchar* const nowhere[] = {nullptr};
+    gtk_source_style_scheme_manager_set_search_path(gtk_source_style_scheme_manager_get_default(),
+                                                    const_cast<gchar**>(nowhere));
+  });
 }
 
 }  // namespace
@@ -29,18 +33,18 @@ HistoryStep historyStepOf(guint keyval, guint state) {
 }
 
 TextHistory::TextHistory(const Glib::RefPtr<Gtk::TextTagTable>& tags) {
-  initSourceViewOnce();
-  buffer_ = Gsv::Buffer::create(tags);
-  buffer_->set_highlight_matching_brackets(false);
+  keepStyleSchemesUnloadedOnce();
+  buffer_ = Glib::wrap(GTK_TEXT_BUFFER(gtk_source_buffer_new(tags->gobj())), false);
+  gtk_source_buffer_set_highlight_matching_brackets(source(), FALSE);
   // Every typed character, cut or paste is one user action.
   buffer_->signal_begin_user_action().connect(
       sigc::mem_fun(*this, &TextHistory::onBeginUserAction));
 }
 
 void TextHistory::changeWithoutHistory(const std::function<void()>& change) {
-  buffer_->begin_not_undoable_action();
+  gtk_source_buffer_begin_not_undoable_action(source());
   change();
-  buffer_->end_not_undoable_action();
+  gtk_source_buffer_end_not_undoable_action(source());
 }
 
 void TextHistory::forget() {
@@ -52,12 +56,12 @@ void TextHistory::forget() {
 }
 
 void TextHistory::undo() {
-  if (buffer_->can_undo()) takeStep(HistoryStep::Undo);
+  if (gtk_source_buffer_can_undo(source())) takeStep(HistoryStep::Undo);
   stepEnded_ = true;
 }
 
 void TextHistory::redo() {
-  if (buffer_->can_redo()) takeStep(HistoryStep::Redo);
+  if (gtk_source_buffer_can_redo(source())) takeStep(HistoryStep::Redo);
   stepEnded_ = true;
 }
 
@@ -65,9 +69,9 @@ void TextHistory::takeStep(HistoryStep step) {
   // The undo manager must not be reset in the middle of its own step.
   takingStep_ = true;
   if (step == HistoryStep::Undo) {
-    buffer_->undo();
+    gtk_source_buffer_undo(source());
   } else {
-    buffer_->redo();
+    gtk_source_buffer_redo(source());
   }
   takingStep_ = false;
   if (forgetAfterStep_) {

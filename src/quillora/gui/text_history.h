@@ -6,10 +6,7 @@
 #include <functional>
 
 #include <gtkmm/textbuffer.h>
-// The binding's headers include single library headers, which the library allows only after its
-// umbrella header.
 #include <gtksourceview/gtksource.h>
-#include <gtksourceviewmm/buffer.h>
 #include <sigc++/trackable.h>
 
 namespace quillora::gui {
@@ -31,7 +28,9 @@ class TextHistory : public sigc::trackable {
   TextHistory(const TextHistory&) = delete;
   TextHistory& operator=(const TextHistory&) = delete;
 
-  const Glib::RefPtr<Gsv::Buffer>& buffer() const { return buffer_; }
+  // A source buffer for its undo manager, used through the library's C interface: the C++
+  // binding's set-up costs every start time and memory for nothing else.
+  const Glib::RefPtr<Gtk::TextBuffer>& buffer() const { return buffer_; }
 
   // Runs `change` outside the history, which is empty afterwards: what it did (a loaded text, a
   // picture put in or taken out) is never undone, and no older step applies to the new text.
@@ -48,7 +47,9 @@ class TextHistory : public sigc::trackable {
 
   void endStep();
 
-  Glib::RefPtr<Gsv::Buffer> buffer_;
+  GtkSourceBuffer* source() const { return GTK_SOURCE_BUFFER(buffer_->gobj()); }
+
+  Glib::RefPtr<Gtk::TextBuffer> buffer_;
   guint32 lastKeyTime_ = 0;
   // Runs an undo or redo step of the undo manager.
   void takeStep(HistoryStep step);
