@@ -1,8 +1,10 @@
 // Real note windows on a virtual display: construction, first placement, identity, the property
 // snapshot, locking and the copy of the text into the note.
+#include <glibmm/base64.h>
 #include <gtkmm/image.h>
 
 #include "quillora/backend/json_reader.h"
+#include "quillora/gui/picture_encoding.h"
 #include "quillora/gui/x11_class.h"
 #include "support/data_file_writes.h"
 #include "tests/gui/gui_fixture.h"
@@ -330,13 +332,61 @@ TEST_F(NoteWindowTest, TheTextScrollsOnceItIsTallerThanTheNote) {
       [&] { return backgroundOf(*shortNote.SwNote) == backgroundOf(*shortNote.WinMain); }));
 }
 
-// What a window manager sends a window that loses the keyboard.
-void sendFocusOut(gui::StickyNote& window) {
+// What a window manager sends a window that gets or loses the keyboard.
+void sendFocus(gui::StickyNote& window, bool in) {
   GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
   event->focus_change.window = GDK_WINDOW(g_object_ref(window.WinMain->get_window()->gobj()));
-  event->focus_change.in = FALSE;
+  event->focus_change.in = in ? TRUE : FALSE;
   gtk_widget_send_focus_change(GTK_WIDGET(window.WinMain->gobj()), event);
   gdk_event_free(event);
+}
+
+// The move into the scroller takes the text out of its window for a moment: what the text holds
+// there (a selection others may paste, a picture wider than the note, a character being
+// composed) must come through it.
+TEST_F(NoteWindowTest, TheMoveIntoTheScrollerKeepsTheSelectionPicturesAndComposedText) {
+  load(R"({"notes":[{"uuid":"n1","body":"one two\n2\n3","properties":{"size":[300,200]}}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  ASSERT_TRUE(pumpUntil([&] { return window.WinMain->get_height() == 200; }));
+  window.BBody->select_range(window.BBody->begin(), window.BBody->get_iter_at_offset(3));
+  GtkClipboard* primary = gtk_clipboard_get(GDK_SELECTION_PRIMARY);
+  const auto ownsPrimary = [&] {
+    return gtk_clipboard_get_owner(primary) == G_OBJECT(window.BBody->gobj());
+  };
+  ASSERT_TRUE(pumpUntil(ownsPrimary));
+  window.WinMain->resize(300, 60);
+  ASSERT_TRUE(pumpUntil([&] { return window.SwNote != nullptr; }));
+  EXPECT_TRUE(ownsPrimary());
+  std::unique_ptr<gchar, decltype(&g_free)> selected(gtk_clipboard_wait_for_text(primary), g_free);
+  EXPECT_STREQ(selected.get(), "one");
+
+  // A picture that cannot wrap, wider than its note.
+  auto wide = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 600, 40);
+  wide->fill(0xd02020ff);
+  load(R"({"notes":[{"uuid":"n2","body":"ab","properties":{"size":[150,200],"has_image":true,)"
+       R"("image_format":"png","image_position":1,"image":")" +
+       Glib::Base64::encode(gui::encodePicture(wide->gobj()).value()) + R"("}}]})");
+  gui::StickyNote& pictured = *set.Notes[0]->GUI;
+  ASSERT_TRUE(pictured.BBody->get_iter_at_offset(1).get_pixbuf());
+  EXPECT_TRUE(pumpUntil([&] { return pictured.SwNote != nullptr; }))
+      << "a 600 px picture in a view " << pictured.TxtNote->get_allocated_width() << " px wide";
+
+  // A dead key starts composing; the text grows taller meanwhile.
+  load(R"({"notes":[{"uuid":"n3","body":"one","properties":{"size":[300,200]}}]})");
+  gui::StickyNote& composing = *set.Notes[0]->GUI;
+  ASSERT_TRUE(pumpUntil([&] { return composing.WinMain->get_height() == 200; }));
+  sendFocus(composing, true);
+  ASSERT_TRUE(composing.TxtNote->has_focus());
+  composing.BBody->place_cursor(composing.BBody->end());
+  pressKey(composing, GDK_KEY_dead_acute, 0, 1000);
+  composing.BBody->insert(composing.BBody->begin(), std::string(30, '\n'));
+  EXPECT_FALSE(
+      pumpUntil([&] { return composing.SwNote != nullptr; }, std::chrono::milliseconds(300)))
+      << "the text moved while a character was being composed";
+  pressKey(composing, GDK_KEY_e, 0, 1100);
+  EXPECT_EQ(composing.BBody->get_text(), std::string(30, '\n') + "one\u00e9");
+  ASSERT_TRUE(pumpUntil([&] { return composing.SwNote != nullptr; }));
+  EXPECT_TRUE(composing.TxtNote->is_focus());
 }
 
 // A picture shown at start is no edit: leaving the note joins the set's pending save, where an
@@ -352,10 +402,10 @@ TEST_F(NoteWindowTest, LeavingANoteWritesAtOnceOnlyWhenItsTextWasEdited) {
   // Nothing runs between the count and the focus change: only the focus change may write.
   writes.count();
 
-  sendFocusOut(window);
+  sendFocus(window, false);
   EXPECT_EQ(writes.count(), 0);
   window.BBody->insert(window.BBody->end(), "c");
-  sendFocusOut(window);
+  sendFocus(window, false);
   EXPECT_EQ(writes.count(), 1);
   EXPECT_EQ(backend::parseJson(readFile(set.DataFile)).value()["notes"][0]["body"], "abc");
 }

@@ -85,7 +85,10 @@ bool note_text_view_overflows(GtkWidget* view) {
   int textMinimum = 0;
   int textNatural = 0;
   parentClass->get_preferred_height(view, &textMinimum, &textNatural);
-  return textNatural > gtk_widget_get_allocated_height(view);
+  if (textNatural > gtk_widget_get_allocated_height(view)) return true;
+  // What cannot wrap, a picture, may be wider than the note.
+  parentClass->get_preferred_width(view, &textMinimum, &textNatural);
+  return textNatural > gtk_widget_get_allocated_width(view);
 }
 
 }  // namespace quillora::gui

@@ -9,7 +9,8 @@ namespace quillora::gui {
 // height stays its text's, by which a note tells when its text needs scrolling.
 GType note_text_view_get_type();
 
-// The text view's natural height exceeds the height it was given.
+// The text view's natural height exceeds the height it was given, or its natural width the
+// width.
 bool note_text_view_overflows(GtkWidget* view);
 
 }  // namespace quillora::gui

@@ -143,8 +143,11 @@ class StickyNote : public sigc::trackable {
   // The scroller comes when the text no longer fits: at once for a text that plainly will not,
   // else at the first allocation that leaves the text taller than its place.
   void scrollWhenTaller();
+  void scrollIfTaller();
   void putTextInScroller();
   sigc::connection scrollerPending_;
+  // An input method is composing text in the note.
+  bool composing_ = false;
   // The widgets that wear the note's style sheet.
   std::vector<Gtk::Widget*> styledWidgets() const;
   void scheduleReveal(IntPair position);

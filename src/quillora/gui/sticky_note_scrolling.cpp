@@ -1,6 +1,8 @@
 // A note's text scrolls once it is taller than its note. The scroller costs a note window about
 // as much time and memory as the rest of it, and most notes never need it: it comes only then.
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
@@ -30,27 +32,41 @@ void StickyNote::scrollWhenTaller() {
     return;
   }
   TxtNote->signal_size_allocate().connect(
-      sigc::track_obj(
-          [this](Gtk::Allocation&) {
-            if (SwNote != nullptr || scrollerPending_.connected()) return;
-            if (!note_text_view_overflows(GTK_WIDGET(TxtNote->gobj()))) return;
-            // Not in the middle of GTK's layout: the widget tree changes at the next moment.
-            scrollerPending_ = Glib::signal_idle().connect(sigc::track_obj(
-                                                               [this] {
-                                                                 putTextInScroller();
-                                                                 return false;
-                                                               },
-                                                               *this),
-                                                           G_PRIORITY_HIGH_IDLE);
-          },
-          *this),
-      true);
+      sigc::track_obj([this](Gtk::Allocation&) { scrollIfTaller(); }, *this), true);
+  // The move takes the keyboard focus from the text for a moment, and an input method may drop
+  // what is being composed then: it waits until that is in the text.
+  // (A signal gtkmm does not wrap; the window, and the text view with it, goes with the note.)
+  g_signal_connect(TxtNote->gobj(), "preedit-changed",
+                   G_CALLBACK(+[](GtkTextView*, const gchar* preedit, gpointer self) {
+                     auto* note = static_cast<StickyNote*>(self);
+                     note->composing_ = preedit != nullptr && preedit[0] != '\0';
+                     if (!note->composing_) note->scrollIfTaller();
+                   }),
+                   this);
+}
+
+void StickyNote::scrollIfTaller() {
+  if (SwNote != nullptr || scrollerPending_.connected() || composing_) return;
+  if (!note_text_view_overflows(GTK_WIDGET(TxtNote->gobj()))) return;
+  // Not in the middle of GTK's layout: the widget tree changes at the next moment.
+  scrollerPending_ = Glib::signal_idle().connect(sigc::track_obj(
+                                                     [this] {
+                                                       if (!composing_) putTextInScroller();
+                                                       return false;
+                                                     },
+                                                     *this),
+                                                 G_PRIORITY_HIGH_IDLE);
 }
 
 void StickyNote::putTextInScroller() {
   auto* box = dynamic_cast<Gtk::Box*>(TxtNote->get_parent());
   if (SwNote != nullptr || box == nullptr) return;
   const bool focused = TxtNote->is_focus();
+  std::optional<std::pair<int, int>> selection;
+  if (BBody->get_has_selection()) {
+    selection = {BBody->get_iter_at_mark(BBody->get_insert()).get_offset(),
+                 BBody->get_iter_at_mark(BBody->get_selection_bound()).get_offset()};
+  }
   const int position = box->child_property_position(*TxtNote);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_name("sw-note");
@@ -71,6 +87,13 @@ void StickyNote::putTextInScroller() {
   scroller->show();
   SwNote = scroller;
   if (focused) TxtNote->grab_focus();
+  // Out of its window the text gave up the primary selection, and with it the selection; the
+  // same range is selected again once the text is back in a window to claim it from.
+  if (selection && WinMain->get_realized()) {
+    gtk_widget_realize(GTK_WIDGET(TxtNote->gobj()));
+    BBody->select_range(BBody->get_iter_at_offset(selection->first),
+                        BBody->get_iter_at_offset(selection->second));
+  }
   TxtNote->scroll_to(BBody->get_insert());
 }
 
