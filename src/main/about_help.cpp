@@ -30,7 +30,7 @@ Glib::RefPtr<Gdk::Pixbuf> scaled(const Glib::RefPtr<Gdk::Pixbuf>& picture, doubl
 
 // The builder of the dialogs file and the named dialog, or none (with the message printed).
 std::pair<Glib::RefPtr<Gtk::Builder>, Gtk::Dialog*> loadDialog(const char* id) {
-  Glib::RefPtr<Gtk::Builder> builder = gui::loadBuilder("GlobalDialogs.ui", false, {id});
+  Glib::RefPtr<Gtk::Builder> builder = gui::loadBuilder("GlobalDialogs.ui", {false, false, {id}});
   if (!builder) return {};
   auto dialog = gui::getObject<Gtk::Dialog>(builder, id);
   if (!dialog) {

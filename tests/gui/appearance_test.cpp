@@ -1,6 +1,8 @@
 // A note's look: its category's colours through the style provider of its look, and its font.
+#include <gtkmm/box.h>
 #include <gtkmm/texttag.h>
 
+#include "quillora/gui/builder_utils.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
@@ -73,5 +75,38 @@ TEST_F(NoteWindowTest, NotesOfOneLookShareOneProviderWornOncePerContext) {
   EXPECT_EQ(backgroundOf(*first.WinMain), "#3284ff");
 }
 
+// A note's buttons hold their pictures as their only child: sized and styled as GTK's own image
+// button with the same picture, which would wrap it in a box and an alignment.
+TEST_F(NoteWindowTest, ButtonsHoldTheirPicturesAsImageButtonsDo) {
+  load(R"({"notes":[{"uuid":"n1","body":"text"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  for (Gtk::Button* button : {window.BClose, window.BAdd, window.BMenu, window.BLock}) {
+    auto* image = dynamic_cast<Gtk::Image*>(button->get_child());
+    ASSERT_NE(image, nullptr) << button->get_tooltip_text();
+    EXPECT_TRUE(button->get_style_context()->has_class("image-button"));
+
+    Gtk::Window place;
+    Gtk::Box row;
+    Gtk::Button ours;
+    Gtk::Button gtks;
+    Gtk::Image ourImage(image->get_pixbuf());
+    Gtk::Image gtkImage(image->get_pixbuf());
+    for (Gtk::Button* made : {&ours, &gtks}) {
+      made->set_relief(Gtk::RELIEF_NONE);
+      row.pack_start(*made, false, false);
+    }
+    gui::setButtonChildImage(ours, ourImage);
+    gtks.set_image(gtkImage);
+    place.add(row);
+    place.show_all();
+    Gtk::Requisition ourMinimum, ourNatural, gtkMinimum, gtkNatural;
+    ours.get_preferred_size(ourMinimum, ourNatural);
+    gtks.get_preferred_size(gtkMinimum, gtkNatural);
+    EXPECT_EQ(ourNatural.width, gtkNatural.width);
+    EXPECT_EQ(ourNatural.height, gtkNatural.height);
+    EXPECT_EQ(ourMinimum.width, gtkMinimum.width);
+    EXPECT_EQ(ourMinimum.height, gtkMinimum.height);
+  }
+}
 }  // namespace
 }  // namespace quillora::testing

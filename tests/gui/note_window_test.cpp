@@ -417,13 +417,13 @@ TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
   EXPECT_FALSE(window.TxtNote->get_editable());
   EXPECT_FALSE(window.TxtNote->get_cursor_visible());
   EXPECT_EQ(window.BLock->get_tooltip_text(), "Unlock");
-  EXPECT_EQ(window.BLock->get_image(), window.ImgLock);
+  EXPECT_EQ(window.BLock->get_child(), window.ImgLock);
 
   window.BLock->clicked();
   EXPECT_FALSE(window.Locked);
   EXPECT_TRUE(window.TxtNote->get_editable());
   EXPECT_EQ(window.BLock->get_tooltip_text(), "Lock");
-  EXPECT_EQ(window.BLock->get_image(), window.ImgUnlock);
+  EXPECT_EQ(window.BLock->get_child(), window.ImgUnlock);
   // The data file learns of it only with the next save.
   EXPECT_FALSE(fileExists(set.DataFile));
   ASSERT_FALSE(set.Save());

@@ -165,5 +165,43 @@ TEST(RemovePixbufPropertiesOnTheNoteWindow, LeavesNoIconFileReference) {
   EXPECT_NE(cleaned.find("id=\"imgResizeR\""), std::string::npos);
 }
 
+// Only a button's own image properties go, each remembered with its button.
+TEST(TakeButtonImages, DropsAButtonsImagePropertiesAndNamesItsImage) {
+  const std::string text =
+      "<object class=\"GtkButton\" id=\"b1\">\n"
+      "  <property name=\"image\">img1</property>\n"
+      "  <property name=\"image_position\">top</property>\n"
+      "  <property name=\"relief\">none</property>\n"
+      "  <child>\n"
+      "    <object class=\"GtkMenuItem\" id=\"m\">\n"
+      "      <property name=\"image\">img2</property>\n"
+      "    </object>\n"
+      "  </child>\n"
+      "</object>";
+  std::vector<gui::ButtonImage> images;
+  EXPECT_EQ(gui::takeButtonImages(text, images),
+            "<object class=\"GtkButton\" id=\"b1\">\n"
+            "  <property name=\"relief\">none</property>\n"
+            "  <child>\n"
+            "    <object class=\"GtkMenuItem\" id=\"m\">\n"
+            "      <property name=\"image\">img2</property>\n"
+            "    </object>\n"
+            "  </child>\n"
+            "</object>");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].button, "b1");
+  EXPECT_EQ(images[0].image, "img1");
+
+  images.clear();
+  const std::string note =
+      gui::takeButtonImages(resources::GetEmbeddedUI("StickyNotes.ui").value(), images);
+  EXPECT_EQ(note.find("name=\"image"), std::string::npos);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& image : images) pairs.emplace_back(image.button, image.image);
+  EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{{"bClose", "imgClose"},
+                                                                     {"bAdd", "imgAdd"},
+                                                                     {"bMenu", "imgDropdown"},
+                                                                     {"bLock", "imgUnlock"}}));
+}
 }  // namespace
 }  // namespace quillora

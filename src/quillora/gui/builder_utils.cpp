@@ -1,6 +1,8 @@
 #include "quillora/gui/builder_utils.h"
 
 #include <cstdio>
+
+#include <glibmm/fileutils.h>
 #include <vector>
 
 #include "quillora/backend/path_rules.h"
@@ -38,25 +40,78 @@ std::string removePixbufProperties(const std::string& text) {
   return out;
 }
 
-Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, bool withoutIconPictures,
-                                       const std::vector<Glib::ustring>& onlyObjects) {
+std::string takeButtonImages(const std::string& text, std::vector<ButtonImage>& images) {
+  static const std::string kButton = "<object class=\"GtkButton\" id=\"";
+  static const std::string kImage = "<property name=\"image\">";
+  static const std::string kImagePosition = "<property name=\"image_position\">";
+  std::string out;
+  std::string button;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    start = end;
+    if (const auto at = line.find(kButton); at != std::string::npos) {
+      const auto from = at + kButton.size();
+      button = line.substr(from, line.find('"', from) - from);
+    } else if (line.find("<object ") != std::string::npos) {
+      button.clear();
+    }
+    if (const auto at = line.find(kImage); at != std::string::npos && !button.empty()) {
+      const auto from = at + kImage.size();
+      const auto to = line.find("</property>", from);
+      if (to != std::string::npos) {
+        images.push_back({button, line.substr(from, to - from)});
+        continue;
+      }
+    }
+    if (line.find(kImagePosition) != std::string::npos && !button.empty()) continue;
+    out += line;
+  }
+  return out;
+}
+
+void setButtonChildImage(Gtk::Button& button, Gtk::Image& image) {
+  if (button.get_child() == &image) return;
+  if (button.get_child() != nullptr) button.remove();
+  button.add(image);
+  image.show();
+  button.get_style_context()->add_class("image-button");
+}
+
+namespace {
+
+Glib::RefPtr<Gtk::Builder> build(const std::string& text, const BuildOptions& options) {
+  std::string description = options.withoutIconPictures ? removePixbufProperties(text) : text;
+  std::vector<ButtonImage> images;
+  if (options.imagesAsButtonChildren) description = takeButtonImages(description, images);
+  auto builder = options.onlyObjects.empty()
+                     ? Gtk::Builder::create_from_string(description)
+                     : Gtk::Builder::create_from_string(description, options.onlyObjects);
+  for (const auto& [buttonId, imageId] : images) {
+    auto button = getObject<Gtk::Button>(builder, buttonId);
+    auto image = getObject<Gtk::Image>(builder, imageId);
+    if (button && image) setButtonChildImage(*button.value(), *image.value());
+  }
+  return builder;
+}
+
+}  // namespace
+
+Glib::RefPtr<Gtk::Builder> loadBuilder(const std::string& name, const BuildOptions& options) {
   const ResourceGetter* getter = resourceGetter();
   auto text = getter != nullptr ? getter->GetEmbeddedUI(name) : Expected<std::string>(Error(""));
   if (text) {
     try {
-      const std::string description =
-          withoutIconPictures ? removePixbufProperties(text.value()) : text.value();
-      return onlyObjects.empty() ? Gtk::Builder::create_from_string(description)
-                                 : Gtk::Builder::create_from_string(description, onlyObjects);
+      return build(text.value(), options);
     } catch (const Glib::Error& error) {
       std::printf("Error loading UI from embedded resources: %s\n", error.what().c_str());
       return {};
     }
   }
   try {
-    const std::string file = backend::joinPath(getBasePath(), name);
-    return onlyObjects.empty() ? Gtk::Builder::create_from_file(file)
-                               : Gtk::Builder::create_from_file(file, onlyObjects);
+    return build(Glib::file_get_contents(backend::joinPath(getBasePath(), name)), options);
   } catch (const Glib::Error& error) {
     std::printf("Error loading UI file: %s\n", error.what().c_str());
     return {};

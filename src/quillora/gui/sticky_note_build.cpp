@@ -72,8 +72,9 @@ bool StickyNote::loadInterface() {
   static const std::vector<Glib::ustring> kWithoutHeaderBar = {
       "MainWindow", "imgAdd", "imgClose", "imgDropdown", "imgLock", "imgUnlock"};
   g_type_ensure(note_text_view_get_type());
-  Builder = loadBuilder("StickyNotes.ui", true,
-                        IsWayland() ? std::vector<Glib::ustring>{} : kWithoutHeaderBar);
+  Builder =
+      loadBuilder("StickyNotes.ui",
+                  {true, true, IsWayland() ? std::vector<Glib::ustring>{} : kWithoutHeaderBar});
   if (!Builder) return false;
   auto window = getObject<Gtk::Window>(Builder, "MainWindow");
   if (!window) {

@@ -11,6 +11,7 @@
 
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
+#include "quillora/gui/builder_utils.h"
 #include "quillora/gui/session.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/stored_geometry.h"
@@ -289,9 +290,7 @@ void StickyNote::SetLockedState(bool locked) {
     TxtNote->set_cursor_visible(!locked);
   }
   if (BLock != nullptr) {
-    // GTK rebuilds the button's content at every new image, the same one too.
-    Gtk::Image* image = locked ? ImgLock : ImgUnlock;
-    if (BLock->get_image() != image) BLock->set_image(*image);
+    setButtonChildImage(*BLock, *(locked ? ImgLock : ImgUnlock));
     const char* tooltip = locked ? "Unlock" : "Lock";
     if (BLock->get_tooltip_text() != tooltip) BLock->set_tooltip_text(tooltip);
   }

@@ -32,7 +32,7 @@ std::unique_ptr<SettingsDialog> NewSettingsDialog(backend::NoteSet& noteSet,
 }
 
 bool SettingsDialog::open() {
-  Builder = gui::loadBuilder("GlobalDialogs.ui", false, {"wSettings"});
+  Builder = gui::loadBuilder("GlobalDialogs.ui", {false, false, {"wSettings"}});
   if (!Builder) return false;
   auto dialog = gui::getObject<Gtk::Dialog>(Builder, "wSettings");
   auto grid = gui::getObject<Gtk::Grid>(Builder, "gridCategories");
