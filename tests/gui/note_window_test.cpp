@@ -387,6 +387,18 @@ TEST_F(NoteWindowTest, TheMoveIntoTheScrollerKeepsTheSelectionPicturesAndCompose
   EXPECT_EQ(composing.BBody->get_text(), std::string(30, '\n') + "one\u00e9");
   ASSERT_TRUE(pumpUntil([&] { return composing.SwNote != nullptr; }));
   EXPECT_TRUE(composing.TxtNote->is_focus());
+
+  // Left with a character unfinished, a note has nothing for the move to lose.
+  load(R"({"notes":[{"uuid":"n4","body":"one","properties":{"size":[300,200]}}]})");
+  gui::StickyNote& left = *set.Notes[0]->GUI;
+  ASSERT_TRUE(pumpUntil([&] { return left.WinMain->get_height() == 200; }));
+  sendFocus(left, true);
+  left.BBody->place_cursor(left.BBody->end());
+  pressKey(left, GDK_KEY_dead_acute, 0, 2000);
+  left.BBody->insert(left.BBody->begin(), std::string(30, '\n'));
+  EXPECT_FALSE(pumpUntil([&] { return left.SwNote != nullptr; }, std::chrono::milliseconds(300)));
+  sendFocus(left, false);
+  EXPECT_TRUE(pumpUntil([&] { return left.SwNote != nullptr; }));
 }
 
 // A picture shown at start is no edit: leaving the note joins the set's pending save, where an

@@ -144,6 +144,7 @@ class StickyNote : public sigc::trackable {
   // else at the first allocation that leaves the text taller than its place.
   void scrollWhenTaller();
   void scrollIfTaller();
+  bool waitsForComposedText() const;
   void putTextInScroller();
   sigc::connection scrollerPending_;
   // An input method is composing text in the note.

@@ -43,20 +43,33 @@ void StickyNote::scrollWhenTaller() {
                      if (!note->composing_) note->scrollIfTaller();
                    }),
                    this);
+  // Out of focus the text has nothing to lose: an unfinished character waits for the note's
+  // return, and the move need not.
+  TxtNote->signal_focus_out_event().connect(sigc::track_obj(
+                                                [this](GdkEventFocus*) {
+                                                  scrollIfTaller();
+                                                  return false;
+                                                },
+                                                *this),
+                                            true);
 }
 
 void StickyNote::scrollIfTaller() {
-  if (SwNote != nullptr || scrollerPending_.connected() || composing_) return;
+  if (SwNote != nullptr || scrollerPending_.connected() || waitsForComposedText()) return;
   if (!note_text_view_overflows(GTK_WIDGET(TxtNote->gobj()))) return;
   // Not in the middle of GTK's layout: the widget tree changes at the next moment.
   scrollerPending_ = Glib::signal_idle().connect(sigc::track_obj(
                                                      [this] {
-                                                       if (!composing_) putTextInScroller();
+                                                       if (!waitsForComposedText()) {
+                                                         putTextInScroller();
+                                                       }
                                                        return false;
                                                      },
                                                      *this),
                                                  G_PRIORITY_HIGH_IDLE);
 }
+
+bool StickyNote::waitsForComposedText() const { return composing_ && TxtNote->has_focus(); }
 
 void StickyNote::putTextInScroller() {
   auto* box = dynamic_cast<Gtk::Box*>(TxtNote->get_parent());
