@@ -167,10 +167,8 @@ TEST(RemovePixbufPropertiesOnTheNoteWindow, LeavesNoIconFileReference) {
 
 // Only a button's own image properties go, each remembered with its button.
 TEST(TakeButtonImages, DropsAButtonsImagePropertiesAndNamesItsImage) {
-  const std::string text =
-      "<object class=\"GtkButton\" id=\"b1\">\n"
-      "  <property name=\"image\">img1</property>\n"
-      "  <property name=\"image_position\">top</property>\n"
+  const std::string button = "<object class=\"GtkButton\" id=\"b1\">\n";
+  const std::string kept =
       "  <property name=\"relief\">none</property>\n"
       "  <child>\n"
       "    <object class=\"GtkMenuItem\" id=\"m\">\n"
@@ -178,16 +176,12 @@ TEST(TakeButtonImages, DropsAButtonsImagePropertiesAndNamesItsImage) {
       "    </object>\n"
       "  </child>\n"
       "</object>";
+  const std::string text = button +
+                           "  <property name=\"image\">img1</property>\n"
+                           "  <property name=\"image_position\">top</property>\n" +
+                           kept;
   std::vector<gui::ButtonImage> images;
-  EXPECT_EQ(gui::takeButtonImages(text, images),
-            "<object class=\"GtkButton\" id=\"b1\">\n"
-            "  <property name=\"relief\">none</property>\n"
-            "  <child>\n"
-            "    <object class=\"GtkMenuItem\" id=\"m\">\n"
-            "      <property name=\"image\">img2</property>\n"
-            "    </object>\n"
-            "  </child>\n"
-            "</object>");
+  EXPECT_EQ(gui::takeButtonImages(text, images), button + kept);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].button, "b1");
   EXPECT_EQ(images[0].image, "img1");
