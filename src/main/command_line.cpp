@@ -19,6 +19,19 @@ constexpr std::array<BooleanOption, 2> kBooleanOptions = {{
     {"debug", "enable debug logging", &Args::Debug},
 }};
 
+struct ActionOption {
+  const char* name;
+  const char* description;
+  Action action;
+};
+
+constexpr std::array<ActionOption, 4> kActionOptions = {{
+    {"new-note", "make a new note", Action::NewNote},
+    {"show-all", "show all notes", Action::ShowAll},
+    {"hide-all", "hide all notes", Action::HideAll},
+    {"toggle", "hide all notes when all are shown, else show them all", Action::Toggle},
+}};
+
 constexpr const char* kDataFileName = "data-file";
 constexpr const char* kDataFileShortName = "f";
 constexpr const char* kDataFileDescription = "use PATH as the data file";
@@ -79,7 +92,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     for (const auto& option : kBooleanOptions) {
       if (name == option.name) spec = &option;
     }
-    if (spec == nullptr) return invalid("flag provided but not defined: -" + name);
+    const ActionOption* action = nullptr;
+    for (const auto& option : kActionOptions) {
+      if (name == option.name) action = &option;
+    }
+    if (spec == nullptr && action == nullptr) {
+      return invalid("flag provided but not defined: -" + name);
+    }
     bool enabled = true;
     if (hasValue) {
       if (value == "true") {
@@ -91,9 +110,26 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                        ": expected true or false");
       }
     }
-    result.args.*(spec->field) = enabled;
+    if (spec != nullptr) {
+      result.args.*(spec->field) = enabled;
+    } else if (enabled) {
+      if (result.args.action != Action::None && result.args.action != action->action) {
+        return invalid("only one action at a time: -" +
+                       std::string(actionName(result.args.action)) + " and -" + name);
+      }
+      result.args.action = action->action;
+    } else if (result.args.action == action->action) {
+      result.args.action = Action::None;
+    }
   }
   return result;
+}
+
+const char* actionName(Action action) {
+  for (const auto& option : kActionOptions) {
+    if (option.action == action) return option.name;
+  }
+  return "";
 }
 
 std::string usageText() {
@@ -109,6 +145,11 @@ std::string usageText() {
   text += line(std::string("-") + kDataFileShortName + ", -" + kDataFileName + " PATH",
                kDataFileDescription);
   text += line("-h, -help", "show this help");
+  text +=
+      "\nActions (given to the Quillora that runs on the data file, or done after the start):\n";
+  for (const auto& option : kActionOptions) {
+    text += line(std::string("--") + option.name, option.description);
+  }
   return text;
 }
 

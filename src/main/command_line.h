@@ -5,11 +5,16 @@
 
 namespace quillora::app {
 
+// What a launch asks of the notes once Quillora runs on its data file: the running one does it,
+// or this one after its start. A desktop binds keys to these (Wayland gives no global hotkey).
+enum class Action { None, NewNote, ShowAll, HideAll, Toggle };
+
 struct Args {
   bool Dev = false;    // -d: use the development data file
   bool Debug = false;  // -debug: enable debug logging
   // -data-file / -f: the data file, absolute or beginning with "~"; empty when not given.
   std::string DataFile;
+  Action action = Action::None;
 };
 
 struct CommandLine {
@@ -26,6 +31,9 @@ struct CommandLine {
 // file however the process moves later.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments,
                              const std::string& workingDirectory);
+
+// The option naming `action` ("new-note" for Action::NewNote), empty for none.
+const char* actionName(Action action);
 
 // The usage text: each option with its description.
 std::string usageText();

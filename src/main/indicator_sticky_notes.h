@@ -56,6 +56,10 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void NewNote();
   void ShowAll();
   void HideAll();
+  // Hides all notes when all are shown, else shows them all: the tray's middle click.
+  void ToggleAll();
+  // An action asked for on the command line, by this launch or another one.
+  void perform(Action action);
   void LockAll() { setAllLocked(true); }
   void UnlockAll() { setAllLocked(false); }
   // The one way the run ends (the tray's Quit, SIGINT, SIGTERM), whatever is open: saves, ends

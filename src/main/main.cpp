@@ -58,12 +58,25 @@ int main(int argc, char** argv) {
   const std::string dataPath =
       backend::expandDataFilePath(dataFile, backend::homeFromEnvironment());
   app::InstanceLock lock(dataPath);
+  const app::Action action = commandLine.args.action;
   if (lock.outcome() == app::InstanceLock::Outcome::HeldElsewhere) {
-    // The running process has the notes: it shows them, and this one leaves the file alone.
-    // One that could not be reached may have been ending, and its lock with it.
-    if (app::askRunningInstanceToShowAll(lock.busName()) || !lock.retry()) {
-      std::printf("Quillora is already running with the data file %s\n", lock.dataFile().c_str());
-      return 0;
+    // The running process has the notes: it does what was asked (a plain launch shows them),
+    // and this one leaves the file alone. One that could not be reached may have been ending,
+    // and its lock with it.
+    const app::Action asked = action == app::Action::None ? app::Action::ShowAll : action;
+    const bool done = app::askRunningInstance(lock.busName(), asked);
+    if (done || !lock.retry()) {
+      if (action == app::Action::None) {
+        std::printf("Quillora is already running with the data file %s\n", lock.dataFile().c_str());
+        return 0;
+      }
+      if (done) return 0;
+      // A key bound to the action must not look as if it worked.
+      std::fprintf(stderr,
+                   "quillora: the Quillora running with the data file %s could not be reached: "
+                   "-%s was not done\n",
+                   lock.dataFile().c_str(), app::actionName(action));
+      return 1;
     }
   }
   if (lock.outcome() == app::InstanceLock::Outcome::Unavailable) {
@@ -75,8 +88,9 @@ int main(int argc, char** argv) {
   }
 
   auto application = app::IndicatorStickyNotes::create(commandLine.args, dataFile);
-  const app::InstanceService instanceService(lock.busName(),
-                                             [&application] { application->ShowAll(); });
+  application->perform(action);
+  const app::InstanceService instanceService(
+      lock.busName(), [&application](app::Action asked) { application->perform(asked); });
 
   app::SignalWaiter signalWaiter([&application] { application->Quit(); });
   QLOG_DEBUG("main: running the main loop");

@@ -10,7 +10,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include <glib.h>
 
@@ -52,6 +54,19 @@ struct ErrorFree {
   void operator()(GError* e) const { g_error_free(e); }
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// The holder's methods, one an action.
+constexpr std::pair<Action, const char*> kMethods[] = {{Action::ShowAll, "ShowAll"},
+                                                       {Action::NewNote, "NewNote"},
+                                                       {Action::HideAll, "HideAll"},
+                                                       {Action::Toggle, "Toggle"}};
+
+const char* methodOf(Action action) {
+  for (const auto& [known, method] : kMethods) {
+    if (known == action) return method;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -125,8 +140,8 @@ std::string InstanceLock::busName() const {
   return instanceInterface() + hash;
 }
 
-InstanceService::InstanceService(const std::string& busName, std::function<void()> showAll)
-    : showAll_(std::move(showAll)) {
+InstanceService::InstanceService(const std::string& busName, std::function<void(Action)> perform)
+    : perform_(std::move(perform)) {
   ownerId_ = g_bus_own_name(G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                             &InstanceService::onBusAcquired, nullptr, nullptr, this, nullptr);
 }
@@ -141,8 +156,10 @@ InstanceService::~InstanceService() {
 
 void InstanceService::onBusAcquired(GDBusConnection* connection, const gchar*, gpointer self) {
   auto* service = static_cast<InstanceService*>(self);
-  const std::string introspection = "<node><interface name='" + instanceInterface() +
-                                    "'><method name='ShowAll'/></interface></node>";
+  std::string introspection = "<node><interface name='" + instanceInterface() + "'>";
+  for (const auto& [action, method] : kMethods)
+    introspection += "<method name='" + std::string(method) + "'/>";
+  introspection += "</interface></node>";
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection.c_str(), nullptr);
   if (node == nullptr) return;
   static const GDBusInterfaceVTable vtable = {&InstanceService::onMethodCall, nullptr, nullptr, {}};
@@ -162,18 +179,23 @@ void InstanceService::onBusAcquired(GDBusConnection* connection, const gchar*, g
 void InstanceService::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                    const gchar* methodName, GVariant*,
                                    GDBusMethodInvocation* invocation, gpointer self) {
-  if (std::strcmp(methodName, "ShowAll") != 0) {
+  const auto known = std::find_if(std::begin(kMethods), std::end(kMethods), [&](const auto& entry) {
+    return std::strcmp(entry.second, methodName) == 0;
+  });
+  if (known == std::end(kMethods)) {
     g_dbus_method_invocation_return_dbus_error(
         invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
     return;
   }
-  QLOG_DEBUG("Instance: another launch asked to show all notes");
+  QLOG_DEBUG("Instance: another launch asked for an action", {"method", methodName});
   // Answer first: the caller is a process about to end, not waiting for the windows.
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  static_cast<InstanceService*>(self)->showAll_();
+  static_cast<InstanceService*>(self)->perform_(known->first);
 }
 
-bool askRunningInstanceToShowAll(const std::string& busName) {
+bool askRunningInstance(const std::string& busName, Action action) {
+  const char* method = methodOf(action);
+  if (method == nullptr) return false;
   auto connection = window_calls::getDBusConnection();
   if (!connection) return false;
   GDBusConnection* bus = connection.value()->gobj();
@@ -209,7 +231,7 @@ bool askRunningInstanceToShowAll(const std::string& busName) {
 
   GError* rawError = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, busName.c_str(), instanceObjectPath().c_str(), instanceInterface().c_str(), "ShowAll",
+      bus, busName.c_str(), instanceObjectPath().c_str(), instanceInterface().c_str(), method,
       nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &rawError);
   ErrorPtr error(rawError);
   if (reply != nullptr) g_variant_unref(reply);

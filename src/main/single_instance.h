@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "main/command_line.h"
+
 namespace quillora::app {
 
 // The holder's interface and object path on the session bus, derived from the application id.
@@ -51,12 +53,12 @@ class InstanceLock {
   std::string problem_;
 };
 
-// The holder's side: answers ShowAll on the session bus under `busName` by calling `showAll`
-// on the main loop. Owning the name is asynchronous and never blocks; without a bus the
-// service is simply absent.
+// The holder's side: answers the actions of other launches on the session bus under `busName`
+// by calling `perform` on the main loop. Owning the name is asynchronous and never blocks;
+// without a bus the service is simply absent.
 class InstanceService {
  public:
-  InstanceService(const std::string& busName, std::function<void()> showAll);
+  InstanceService(const std::string& busName, std::function<void(Action)> perform);
   InstanceService(const InstanceService&) = delete;
   InstanceService& operator=(const InstanceService&) = delete;
   ~InstanceService();
@@ -68,14 +70,14 @@ class InstanceService {
                            const gchar* methodName, GVariant* parameters,
                            GDBusMethodInvocation* invocation, gpointer self);
 
-  std::function<void()> showAll_;
+  std::function<void(Action)> perform_;
   guint ownerId_ = 0;
   guint registrationId_ = 0;
   GDBusConnection* connection_ = nullptr;
 };
 
-// The other side: asks the process answering under `busName` to show all its notes, waiting a
-// few seconds at most for it to come up on the bus. False when it could not be reached.
-bool askRunningInstanceToShowAll(const std::string& busName);
+// The other side: asks the process answering under `busName` to do `action` (not None), waiting
+// a few seconds at most for it to come up on the bus. False when it could not be reached.
+bool askRunningInstance(const std::string& busName, Action action);
 
 }  // namespace quillora::app

@@ -119,6 +119,33 @@ void IndicatorStickyNotes::ShowAll() {
   RefreshNoteListSubmenu();
 }
 
+void IndicatorStickyNotes::ToggleAll() {
+  if (backend::isTrue(NoteSet->Properties, "all_visible")) {
+    HideAll();
+  } else {
+    ShowAll();
+  }
+}
+
+void IndicatorStickyNotes::perform(Action action) {
+  switch (action) {
+    case Action::None:
+      return;
+    case Action::NewNote:
+      NewNote();
+      return;
+    case Action::ShowAll:
+      ShowAll();
+      return;
+    case Action::HideAll:
+      HideAll();
+      return;
+    case Action::Toggle:
+      ToggleAll();
+      return;
+  }
+}
+
 void IndicatorStickyNotes::HideAll() {
   NoteSet->HideAll();
   connectSecondaryActivate();

@@ -18,6 +18,7 @@ struct Case {
   bool debug;
   const char* problem;
   const char* dataFile = kDefault;  // what dataFileFor gives for a line that runs
+  Action action = Action::None;
 };
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
@@ -30,6 +31,7 @@ TEST_P(CommandLineTable, Parses) {
     EXPECT_EQ(result.args.Dev, c.dev);
     EXPECT_EQ(result.args.Debug, c.debug);
     EXPECT_EQ(dataFileFor(result.args), c.dataFile);
+    EXPECT_EQ(result.args.action, c.action);
   }
   EXPECT_EQ(result.problem, c.problem);
 }
@@ -94,7 +96,35 @@ INSTANTIATE_TEST_SUITE_P(
              Outcome::Invalid,
              false,
              false,
-             "invalid value \"\" for -data-file: an empty path"}));
+             "invalid value \"\" for -data-file: an empty path"},
+        // Actions: one at a time, switched off as booleans are.
+        Case{{"--new-note"}, Outcome::Run, false, false, "", kDefault, Action::NewNote},
+        Case{{"-toggle", "-d"}, Outcome::Run, true, false, "", "~/.quillora-debug", Action::Toggle},
+        Case{{"--show-all", "-show-all=true"},
+             Outcome::Run,
+             false,
+             false,
+             "",
+             kDefault,
+             Action::ShowAll},
+        Case{{"--hide-all=false"}, Outcome::Run, false, false, ""},
+        Case{{"--new-note", "--new-note=false", "--hide-all"},
+             Outcome::Run,
+             false,
+             false,
+             "",
+             kDefault,
+             Action::HideAll},
+        Case{{"--new-note", "--hide-all"},
+             Outcome::Invalid,
+             false,
+             false,
+             "only one action at a time: -new-note and -hide-all"},
+        Case{{"--toggle=maybe"},
+             Outcome::Invalid,
+             false,
+             false,
+             "invalid boolean value \"maybe\" for -toggle: expected true or false"}));
 
 TEST(CommandLine, UsageNamesEveryOptionWithItsDescription) {
   const std::string usage = usageText();
@@ -104,6 +134,9 @@ TEST(CommandLine, UsageNamesEveryOptionWithItsDescription) {
   EXPECT_NE(usage.find("enable debug logging"), std::string::npos);
   EXPECT_NE(usage.find("-f, -data-file PATH"), std::string::npos);
   EXPECT_NE(usage.find("use PATH as the data file"), std::string::npos);
+  for (const char* action : {"--new-note", "--show-all", "--hide-all", "--toggle"}) {
+    EXPECT_NE(usage.find(action), std::string::npos) << action;
+  }
 }
 
 TEST(CommandLine, DataFileFollowsTheDevelopmentOption) {

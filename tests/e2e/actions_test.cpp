@@ -1,0 +1,130 @@
+// Actions from the command line, as a key bound on the desktop runs them: handed over to the
+// Quillora that runs on the data file, or done by one that starts for them.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+
+#include "e2e/quillora_fixture.h"
+
+namespace quillora::testing {
+namespace {
+
+class ActionsTest : public QuilloraRun {
+ protected:
+  void SetUp() override { writeNotes(); }
+
+  // One note shown and one hidden.
+  void writeNotes() {
+    mkdir(home.file(".config").c_str(), 0700);
+    writeFile(dataPath(), R"({"notes":[{"uuid":"shown000","body":"shown"},)"
+                          R"({"uuid":"hidden00","body":"hidden","properties":{"hidden":true}}]})");
+  }
+
+  static std::size_t visible(const ChildProcess& process) {
+    return visibleNoteWindows(process).size();
+  }
+
+  // A launch with `option` beside the running program: it must end at once, and well.
+  std::optional<int> launchBeside(const std::string& option, std::string* errors = nullptr) {
+    TempDir launchOutput;
+    ChildProcess launch({QUILLORA_BINARY, option},
+                        {{"HOME", home.path()}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}},
+                        launchOutput.path());
+    const auto status = launch.waitForExit();
+    if (errors != nullptr) *errors = launch.standardError();
+    return status;
+  }
+
+  // Whether the data file has notes and every one is hidden (given false: none is).
+  bool everyNoteHidden(bool hidden) const {
+    const nlohmann::json data = readData();
+    if (!data.is_object() || !data["notes"].is_array() || data["notes"].empty()) return false;
+    for (const auto& note : data["notes"]) {
+      if (note["properties"].value("hidden", false) != hidden) return false;
+    }
+    return true;
+  }
+};
+
+// The option of each of the desktop entry's actions: what its Exec line gives the program.
+std::map<std::string, std::string> desktopActionOptions() {
+  std::ifstream entry(QUILLORA_DESKTOP_FILE);
+  std::map<std::string, std::string> options;
+  std::string action;
+  for (std::string line; std::getline(entry, line);) {
+    if (line.rfind("[Desktop Action ", 0) == 0) {
+      action = line.substr(16, line.size() - 17);
+    } else if (!action.empty() && line.rfind("Exec=quillora ", 0) == 0) {
+      options[action] = line.substr(14);
+    }
+  }
+  return options;
+}
+
+TEST_F(ActionsTest, TheRunningProgramDoesWhatEachLaunchAsksAndTheLaunchEndsAtOnce) {
+  const auto entry = desktopActionOptions();
+  ASSERT_EQ(entry, (std::map<std::string, std::string>{{"new-note", "--new-note"},
+                                                       {"show-all", "--show-all"}}));
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && visible(*quillora) == 1; }));
+
+  struct Step {
+    std::string option;
+    std::size_t windows;
+  };
+  for (const Step& step :
+       {Step{entry.at("new-note"), 2}, Step{"--hide-all", 0}, Step{"--toggle", 3},
+        Step{"--toggle", 0}, Step{entry.at("show-all"), 3}, Step{"--toggle", 0}}) {
+    EXPECT_EQ(launchBeside(step.option), 0) << step.option;
+    EXPECT_TRUE(waitUntil([&] { return visible(*quillora) == step.windows; }))
+        << step.option << ": " << visible(*quillora) << " windows";
+  }
+  EXPECT_TRUE(running(*quillora));
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  EXPECT_EQ(readData()["notes"].size(), 3u) << "the new note is kept";
+  EXPECT_TRUE(everyNoteHidden(true)) << "the last toggle hid them all";
+}
+
+TEST_F(ActionsTest, WithoutARunningProgramOneStartsAndDoesIt) {
+  struct Case {
+    const char* option;
+    std::size_t windows;
+    std::size_t notes;
+  };
+  for (const Case& c : {Case{"--new-note", 2, 3}, Case{"--show-all", 2, 2}, Case{"--toggle", 2, 2},
+                        Case{"--hide-all", 0, 2}}) {
+    writeNotes();
+    auto quillora = start({c.option});
+    ASSERT_TRUE(waitUntil([&] { return running(*quillora); })) << c.option;
+    // Once it runs the action is done: no window shows after all are hidden.
+    EXPECT_TRUE(waitUntil([&] { return visible(*quillora) == c.windows; }))
+        << c.option << ": " << visible(*quillora) << " windows";
+    quillora->sendSignal(SIGTERM);
+    ASSERT_EQ(quillora->waitForExit(), 0) << c.option;
+    EXPECT_EQ(readData()["notes"].size(), c.notes) << c.option;
+    EXPECT_EQ(everyNoteHidden(true), c.windows == 0) << c.option;
+  }
+}
+
+// A program that holds the data file but cannot be reached (one ending, or a bus that fails)
+// leaves the action undone: the launch says so and ends with an error.
+TEST_F(ActionsTest, AnActionNoProgramCouldTakeEndsWithAnError) {
+  const int lock = open(home.file(".config/.quillora.lock").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  std::string errors;
+  EXPECT_EQ(launchBeside("--new-note", &errors), 1);
+  EXPECT_NE(errors.find("could not be reached: -new-note was not done"), std::string::npos)
+      << errors;
+  close(lock);
+  EXPECT_EQ(readData()["notes"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace quillora::testing
