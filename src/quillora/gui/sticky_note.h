@@ -155,6 +155,10 @@ class StickyNote : public sigc::trackable {
   void classAttempt(int attempt);
   void revealIdle(IntPair position);
   void applyKeepAbove(const char* record);
+  // The window manager's workspace of the window, kept in the note and given back at each show.
+  void followWorkspace();
+  void restoreWorkspace();
+  std::optional<nlohmann::json> storedWorkspace() const;
 
   // Window identification by title; see the callers for their differences.
   enum class IdentifyBy { AssignWindowID, Reveal };

@@ -220,6 +220,8 @@ void StickyNote::buildNote() {
   const IntPair position = applyInitialGeometry();
   if (!wayland)
     applyKeepAbove("AlwaysOnTop: buildNote setting window state (BEFORE ShowAll, like test)");
+  followWorkspace();
+  restoreWorkspace();
 
   WinMain->set_opacity(0);
   WinMain->set_skip_pager_hint(true);

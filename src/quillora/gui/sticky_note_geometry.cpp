@@ -62,6 +62,7 @@ void StickyNote::Show() {
   UpdateFont();
   const bool wayland = IsWayland();
   if (!wayland) applyKeepAbove("AlwaysOnTop: Show() restoring window state");
+  restoreWorkspace();
   WinMain->set_title("Dirira Divad - " + shortId());
   const bool visible = WinMain->get_visible();
   // Shown again, the note starts a fresh history like a newly loaded one.
@@ -279,6 +280,7 @@ json StickyNote::Properties() {
   properties["locked"] = Locked;
   const auto onTop = Note->Properties.find("always_on_top");
   if (onTop != Note->Properties.end() && onTop->is_boolean()) properties["always_on_top"] = *onTop;
+  if (auto workspace = storedWorkspace()) properties["workspace"] = *workspace;
   addPictureProperties(properties);
   return properties;
 }
