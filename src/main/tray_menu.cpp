@@ -1,6 +1,8 @@
 // The tray menu, its note list, and the commands that belong to the application itself.
 #include <gtk/gtk.h>
 
+#include <utility>
+
 #include <glibmm/main.h>
 #include <gtkmm/separatormenuitem.h>
 
@@ -128,21 +130,13 @@ void IndicatorStickyNotes::ToggleAll() {
 }
 
 void IndicatorStickyNotes::perform(Action action) {
-  switch (action) {
-    case Action::None:
-      return;
-    case Action::NewNote:
-      NewNote();
-      return;
-    case Action::ShowAll:
-      ShowAll();
-      return;
-    case Action::HideAll:
-      HideAll();
-      return;
-    case Action::Toggle:
-      ToggleAll();
-      return;
+  static constexpr std::pair<Action, void (IndicatorStickyNotes::*)()> kDone[] = {
+      {Action::NewNote, &IndicatorStickyNotes::NewNote},
+      {Action::ShowAll, &IndicatorStickyNotes::ShowAll},
+      {Action::HideAll, &IndicatorStickyNotes::HideAll},
+      {Action::Toggle, &IndicatorStickyNotes::ToggleAll}};
+  for (const auto& [known, run] : kDone) {
+    if (known == action) (this->*run)();
   }
 }
 
