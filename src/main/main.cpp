@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       // A key bound to the action must not look as if it worked.
       std::fprintf(stderr,
                    "quillora: the Quillora running with the data file %s could not be reached: "
-                   "-%s was not done\n",
+                   "--%s was not done\n",
                    lock.dataFile().c_str(), app::actionName(action));
       return 1;
     }

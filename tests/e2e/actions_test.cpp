@@ -120,7 +120,7 @@ TEST_F(ActionsTest, AnActionNoProgramCouldTakeEndsWithAnError) {
   ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
   std::string errors;
   EXPECT_EQ(launchBeside("--new-note", &errors), 1);
-  EXPECT_NE(errors.find("could not be reached: -new-note was not done"), std::string::npos)
+  EXPECT_NE(errors.find("could not be reached: --new-note was not done"), std::string::npos)
       << errors;
   close(lock);
   EXPECT_EQ(readData()["notes"].size(), 2u);

@@ -159,6 +159,8 @@ class StickyNote : public sigc::trackable {
   void followWorkspace();
   void restoreWorkspace();
   std::optional<nlohmann::json> storedWorkspace() const;
+  // The request for the workspace waiting for the window's map; a newer one replaces it.
+  sigc::connection workspaceAtMap_;
 
   // Window identification by title; see the callers for their differences.
   enum class IdentifyBy { AssignWindowID, Reveal };

@@ -2,7 +2,6 @@
 // the manager's _NET_WM_DESKTOP on the window is kept in the note's "workspace" property, and
 // the manager is asked for that workspace again whenever the window is shown.
 #include <cmath>
-#include <memory>
 
 #include "quillora/backend/note.h"
 #include "quillora/gui/session.h"
@@ -47,6 +46,7 @@ void StickyNote::restoreWorkspace() {
   if (IsWayland() || !WinMain) return;
   const auto stored = storedWorkspace();
   if (!stored) return;
+  workspaceAtMap_.disconnect();
   const auto desktop = stored->get<guint32>();
   gtk_widget_realize(GTK_WIDGET(WinMain->gobj()));
   GdkWindow* window = WinMain->get_window()->gobj();
@@ -62,10 +62,9 @@ void StickyNote::restoreWorkspace() {
   } else {
     // GTK clears the property as it maps the window: the manager is asked once it is mapped,
     // while the note is still transparent, waiting to be placed.
-    auto once = std::make_shared<sigc::connection>();
-    *once = WinMain->signal_map_event().connect(
-        [this, desktop, once](GdkEventAny*) {
-          once->disconnect();
+    workspaceAtMap_ = WinMain->signal_map_event().connect(
+        [this, desktop](GdkEventAny*) {
+          workspaceAtMap_.disconnect();
           gdk_x11_window_move_to_desktop(WinMain->get_window()->gobj(), desktop);
           return false;
         },
