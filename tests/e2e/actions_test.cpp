@@ -42,9 +42,10 @@ class ActionsTest : public QuilloraRun {
 
   // Whether the data file has notes and every one is hidden (given false: none is).
   bool everyNoteHidden(bool hidden) const {
-    const nlohmann::json data = readData();
+    // Not const: a key the file does not hold reads as null.
+    nlohmann::json data = readData();
     if (!data.is_object() || !data["notes"].is_array() || data["notes"].empty()) return false;
-    for (const auto& note : data["notes"]) {
+    for (auto& note : data["notes"]) {
       if (note["properties"].value("hidden", false) != hidden) return false;
     }
     return true;

@@ -444,7 +444,8 @@ TEST_F(NoteWindows, AHiddenNoteStaysHiddenWhenTheProgramIsKilled) {
     way.hide(window);
     ASSERT_EQ(waitForNotes(*quillora, 1).size(), 1u) << "the note was not hidden";
     EXPECT_TRUE(waitUntil([&] {
-      const json data = readData();
+      // Not const: a key the file does not hold yet reads as null.
+      json data = readData();
       return data.is_object() && data["notes"][0]["properties"]["hidden"] == true;
     })) << readFile(dataPath());
     quillora->sendSignal(SIGKILL);

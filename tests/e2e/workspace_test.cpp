@@ -50,11 +50,11 @@ TEST_F(WorkspaceTest, ANoteComesBackOnItsWorkspaceAndOneOnAllWorkspacesStaysTher
       return workspaceOf(one) == 1 && workspaceOf(all) == kAllWorkspaces;
     }));  // The data file follows, with the next save.
     const auto kept = [&](std::size_t index) {
-      const nlohmann::json data = readData();
+      nlohmann::json data = readData();
       if (!data.is_object() || !data["notes"].is_array() || data["notes"].size() <= index) {
         return -1.0;
       }
-      const nlohmann::json& properties = data["notes"][index]["properties"];
+      nlohmann::json& properties = data["notes"][index]["properties"];
       const auto workspace = properties.find("workspace");
       return workspace != properties.end() && workspace->is_number() ? workspace->get<double>()
                                                                      : -1.0;
@@ -63,7 +63,7 @@ TEST_F(WorkspaceTest, ANoteComesBackOnItsWorkspaceAndOneOnAllWorkspacesStaysTher
   }
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
-  const auto notes = readData()["notes"];
+  auto notes = readData()["notes"];
   ASSERT_EQ(notes.size(), 2u);
   if (!workspaces) {
     for (const auto& note : notes) EXPECT_FALSE(note["properties"].contains("workspace")) << note;
