@@ -158,7 +158,7 @@ class StickyNote : public sigc::trackable {
   // The window manager's workspace of the window, kept in the note and given back at each show.
   void followWorkspace();
   void restoreWorkspace();
-  std::optional<nlohmann::json> storedWorkspace() const;
+  std::optional<guint32> storedWorkspace() const;
   // The request for the workspace waiting for the window's map; a newer one replaces it.
   sigc::connection workspaceAtMap_;
 

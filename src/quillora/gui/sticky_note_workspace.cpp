@@ -47,7 +47,7 @@ void StickyNote::restoreWorkspace() {
   const auto stored = storedWorkspace();
   if (!stored) return;
   workspaceAtMap_.disconnect();
-  const auto desktop = stored->get<guint32>();
+  const guint32 desktop = *stored;
   gtk_widget_realize(GTK_WIDGET(WinMain->gobj()));
   GdkWindow* window = WinMain->get_window()->gobj();
   if (!managerHasWorkspaces(window)) return;
@@ -72,7 +72,7 @@ void StickyNote::restoreWorkspace() {
   }
 }
 
-std::optional<nlohmann::json> StickyNote::storedWorkspace() const {
+std::optional<guint32> StickyNote::storedWorkspace() const {
   // A workspace number, or the "all of them" of the window manager, as read from a window; the
   // data file's reader gives every number as a real.
   const auto stored = Note->Properties.find(kWorkspace);
