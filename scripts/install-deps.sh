@@ -11,6 +11,8 @@ PACKAGES=(
   # libraries
   libgtkmm-3.0-dev libayatana-appindicator3-dev libx11-dev nlohmann-json3-dev
   libglib2.0-dev-bin
+  # translations: the template, the catalogues, the translated desktop entry and metainfo
+  gettext
   # the note text's undo history
   libgtksourceview-3.0-dev
   # run-time picture loaders for the built-in SVG icons and WebP pictures

@@ -15,6 +15,7 @@
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/session.h"
+#include "quillora/gui/translation.h"
 #include "resources/embedded_resources.h"
 
 namespace quillora::app {
@@ -89,6 +90,7 @@ void IndicatorStickyNotes::ShowAbout() {
     auto onDisk = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/ABOUT.txt"));
     if (onDisk) notice = onDisk.value();
   }
+  notice = gui::translateBlocks(notice);
   const std::string header =
       "Quillora - \xED\x80\xBC\xEB\xA1\x9C\xEB\x9D\xBC\n" + english + "\n" + korean + "\n";
   if (view != nullptr) {
@@ -132,8 +134,9 @@ void IndicatorStickyNotes::ShowHelp() {
   std::string help = textOr(resources::GetEmbeddedHelp(), "");
   if (help.empty()) {
     auto onDisk = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/HELP.txt"));
-    help = onDisk ? onDisk.value() : "Help content not available.";
+    help = onDisk ? onDisk.value() : _("Help content not available.");
   }
+  help = gui::translateBlocks(help);
   auto busy = std::make_shared<bool>(false);
   sigc::connection timer;
   if (view != nullptr) {

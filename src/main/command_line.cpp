@@ -4,6 +4,7 @@
 #include <array>
 
 #include "quillora/backend/path_rules.h"
+#include "quillora/gui/translation.h"
 
 namespace quillora::app {
 namespace {
@@ -15,8 +16,8 @@ struct BooleanOption {
 };
 
 constexpr std::array<BooleanOption, 2> kBooleanOptions = {{
-    {"d", "use the development data file", &Args::Dev},
-    {"debug", "enable debug logging", &Args::Debug},
+    {"d", N_("use the development data file"), &Args::Dev},
+    {"debug", N_("enable debug logging"), &Args::Debug},
 }};
 
 struct ActionOption {
@@ -26,15 +27,16 @@ struct ActionOption {
 };
 
 constexpr std::array<ActionOption, 4> kActionOptions = {{
-    {"new-note", "make a new note", Action::NewNote},
-    {"show-all", "show all notes", Action::ShowAll},
-    {"hide-all", "hide all notes", Action::HideAll},
-    {"toggle", "hide all notes when all are shown, else show them all", Action::Toggle},
+    {"new-note", N_("make a new note"), Action::NewNote},
+    {"show-all", N_("show all notes"), Action::ShowAll},
+    {"hide-all", N_("hide all notes"), Action::HideAll},
+    {"toggle", N_("hide all notes when all are shown, else show them all"), Action::Toggle},
 }};
 
 constexpr const char* kDataFileName = "data-file";
 constexpr const char* kDataFileShortName = "f";
-constexpr const char* kDataFileDescription = "use PATH as the data file";
+// TRANSLATORS: PATH stands for the path the user gives after the option.
+constexpr const char* kDataFileDescription = N_("use PATH as the data file");
 
 // Where the descriptions start in the usage text.
 constexpr std::size_t kUsageColumn = 22;
@@ -65,7 +67,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     if (dashes == 2 && argument.size() == 2) break;  // "--" ends the options
     std::string body = argument.substr(dashes);
     if (body.empty() || body[0] == '-' || body[0] == '=') {
-      return invalid("bad flag syntax: " + argument);
+      return invalid(gui::substitute(_("bad flag syntax: %1"), {argument}));
     }
     std::string name = body;
     std::string value;
@@ -81,10 +83,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     }
     if (name == kDataFileName || name == kDataFileShortName) {
       if (!hasValue) {
-        if (index + 1 == arguments.size()) return invalid("flag needs an argument: -" + name);
+        if (index + 1 == arguments.size()) {
+          return invalid(gui::substitute(_("flag needs an argument: -%1"), {name}));
+        }
         value = arguments[++index];
       }
-      if (value.empty()) return invalid("invalid value \"\" for -" + name + ": an empty path");
+      if (value.empty()) {
+        return invalid(gui::substitute(_("invalid value \"\" for -%1: an empty path"), {name}));
+      }
       result.args.DataFile = absoluteDataFile(value, workingDirectory);
       continue;
     }
@@ -97,7 +103,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       if (name == option.name) action = &option;
     }
     if (spec == nullptr && action == nullptr) {
-      return invalid("flag provided but not defined: -" + name);
+      return invalid(gui::substitute(_("flag provided but not defined: -%1"), {name}));
     }
     bool enabled = true;
     if (hasValue) {
@@ -106,16 +112,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       } else if (value == "false") {
         enabled = false;
       } else {
-        return invalid("invalid boolean value \"" + value + "\" for -" + name +
-                       ": expected true or false");
+        return invalid(gui::substitute(
+            _("invalid boolean value \"%1\" for -%2: expected true or false"), {value, name}));
       }
     }
     if (spec != nullptr) {
       result.args.*(spec->field) = enabled;
     } else if (enabled) {
       if (result.args.action != Action::None && result.args.action != action->action) {
-        return invalid("only one action at a time: -" +
-                       std::string(actionName(result.args.action)) + " and -" + name);
+        return invalid(gui::substitute(_("only one action at a time: -%1 and -%2"),
+                                       {actionName(result.args.action), name}));
       }
       result.args.action = action->action;
     } else if (result.args.action == action->action) {
@@ -136,17 +142,17 @@ std::string usageText() {
   const auto line = [](std::string names, const char* description) {
     names = "  " + names;
     names.resize(std::max(names.size() + 1, kUsageColumn), ' ');
-    return names + description + "\n";
+    return names + _(description) + "\n";
   };
-  std::string text = "Usage: quillora [options]\n\nOptions:\n";
+  std::string text = _("Usage: quillora [options]\n\nOptions:\n");
   for (const auto& option : kBooleanOptions) {
     text += line(std::string("-") + option.name, option.description);
   }
   text += line(std::string("-") + kDataFileShortName + ", -" + kDataFileName + " PATH",
                kDataFileDescription);
-  text += line("-h, -help", "show this help");
+  text += line("-h, -help", N_("show this help"));
   text +=
-      "\nActions (given to the Quillora that runs on the data file, or done after the start):\n";
+      _("\nActions (given to the Quillora that runs on the data file, or done after the start):\n");
   for (const auto& option : kActionOptions) {
     text += line(std::string("--") + option.name, option.description);
   }

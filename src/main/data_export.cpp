@@ -4,6 +4,7 @@
 
 #include "main/indicator_sticky_notes.h"
 #include "quillora/backend/data_file.h"
+#include "quillora/gui/translation.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::app {
@@ -19,9 +20,9 @@ void showError(const std::string& text, const std::string& detail) {
 
 // The file the user chooses to export to; empty when they chose none.
 std::string chooseExportTarget() {
-  Gtk::FileChooserDialog dialog("Export Data", Gtk::FILE_CHOOSER_ACTION_SAVE);
-  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("Save", Gtk::RESPONSE_ACCEPT);
+  Gtk::FileChooserDialog dialog(_("Export Data"), Gtk::FILE_CHOOSER_ACTION_SAVE);
+  dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+  dialog.add_button(_("Save"), Gtk::RESPONSE_ACCEPT);
   dialog.set_do_overwrite_confirmation(true);
   const int response = dialog.run();
   return response == Gtk::RESPONSE_ACCEPT ? dialog.get_filename() : std::string();
@@ -36,21 +37,21 @@ void IndicatorStickyNotes::BackupDataFile(const std::string& source) {
   auto content = backend::readWholeFile(source);
   if (!content) {
     QLOG_DEBUG("Export: could not read the data file", {"error", content.error().message()});
-    showError("Error exporting data.", content.error().message());
+    showError(_("Error exporting data."), content.error().message());
     return;
   }
   if (auto error = backend::writeFileAtomically(target, content.value())) {
     QLOG_DEBUG("Export: could not write the copy", {"error", error->message()});
-    showError("Error exporting data.", error->message());
+    showError(_("Error exporting data."), error->message());
   }
 }
 
 void IndicatorStickyNotes::ImportDataFile() {
   std::string source;
   {
-    Gtk::FileChooserDialog dialog("Import Data", Gtk::FILE_CHOOSER_ACTION_OPEN);
-    dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
-    dialog.add_button("Open", Gtk::RESPONSE_ACCEPT);
+    Gtk::FileChooserDialog dialog(_("Import Data"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+    dialog.add_button(_("Cancel"), Gtk::RESPONSE_CANCEL);
+    dialog.add_button(_("Open"), Gtk::RESPONSE_ACCEPT);
     const int response = dialog.run();
     source = dialog.get_filename();
     if (response != Gtk::RESPONSE_ACCEPT) return;
@@ -58,12 +59,12 @@ void IndicatorStickyNotes::ImportDataFile() {
   if (source.empty()) return;
   auto content = backend::readWholeFile(source);
   if (!content) {
-    showError("Error importing data.", "");
+    showError(_("Error importing data."), "");
     return;
   }
   if (auto error = NoteSet->Merge(content.value())) {
     // Readable, but not a data file: nothing was changed.
-    showError("This file is not a Quillora data file. Nothing was imported.", error->message());
+    showError(_("This file is not a Quillora data file. Nothing was imported."), error->message());
   }
 }
 

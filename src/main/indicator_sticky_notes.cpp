@@ -7,6 +7,7 @@
 #include "quillora/backend/data_file.h"
 #include "quillora/backend/unreadable_file.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/translation.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::app {
@@ -15,11 +16,11 @@ namespace {
 // Asks whether to back up a data file that could not be read, telling where it is now; true
 // for "Backup".
 bool askToBackUpUnreadableDataFile(const std::string& whereItIs) {
-  Gtk::MessageDialog dialog("Error reading data file. Do you want to backup the current data?",
+  Gtk::MessageDialog dialog(_("Error reading data file. Do you want to backup the current data?"),
                             false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_NONE, true);
   dialog.set_secondary_text(whereItIs);
-  dialog.add_button("Cancel", Gtk::RESPONSE_REJECT);
-  dialog.add_button("Backup", Gtk::RESPONSE_ACCEPT);
+  dialog.add_button(_("Cancel"), Gtk::RESPONSE_REJECT);
+  dialog.add_button(_("Backup"), Gtk::RESPONSE_ACCEPT);
   return dialog.run() == Gtk::RESPONSE_ACCEPT;
 }
 
@@ -61,15 +62,15 @@ void IndicatorStickyNotes::openDataFile() {
     std::string whereItIs;
     if (kept) {
       QLOG_DEBUG("Open: kept the unreadable data file", {"path", kept.value()});
-      whereItIs = "The unreadable file is kept as " + kept.value() + ".";
+      whereItIs = gui::substitute(_("The unreadable file is kept as %1."), {kept.value()});
     } else {
       QLOG_DEBUG("Open: could not keep the unreadable data file",
                  {"error", kept.error().message()});
       // Its bytes are nowhere else: this run must not write over them.
       NoteSet->refuseSaving("the unreadable data file " + path + " could not be kept aside");
-      whereItIs = "The data file " + path + " could not be read, nor kept aside (" +
-                  kept.error().message() +
-                  "); it will not be written over, so nothing is saved in this run.";
+      whereItIs = gui::substitute(_("The data file %1 could not be read, nor kept aside (%2); it "
+                                    "will not be written over, so nothing is saved in this run."),
+                                  {path, kept.error().message()});
     }
     std::fprintf(stderr, "%s\n", whereItIs.c_str());
     if (askToBackUpUnreadableDataFile(whereItIs)) BackupDataFile(kept ? kept.value() : path);

@@ -1,5 +1,7 @@
 #include "main/note_list_labels.h"
 
+#include "quillora/gui/translation.h"
+
 #include <glib.h>
 
 #include "quillora/backend/utf8.h"
@@ -30,7 +32,7 @@ std::string getFirstNonBlankChars(const std::string& text, int n) {
 
 std::string noteListLabel(const std::string& body, bool hidden) {
   std::string text = getFirstNonBlankChars(backend::showableText(body), 15);
-  if (text.empty()) text = "(empty)";
+  if (text.empty()) text = _("(empty)");
   return (hidden ? "\xF0\x9F\x95\xB6\xEF\xB8\x8F " : "\xF0\x9F\x97\x92\xEF\xB8\x8F ") + text;
 }
 

@@ -140,7 +140,7 @@ void IndicatorStickyNotes::updateIndicatorIcon() {
 void IndicatorStickyNotes::connectSecondaryActivate() {
   if (!Menu || Indicator == nullptr) return;
   const std::string target =
-      backend::isTrue(NoteSet->Properties, "all_visible") ? labels::kHideAll : labels::kShowAll;
+      _(backend::isTrue(NoteSet->Properties, "all_visible") ? labels::kHideAll : labels::kShowAll);
   for (Gtk::Widget* child : Menu->get_children()) {
     auto* item = dynamic_cast<Gtk::MenuItem*>(child);
     if (item != nullptr && item->get_label() == target) {

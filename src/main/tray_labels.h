@@ -1,20 +1,24 @@
 #pragma once
 
-// The tray menu's labels, emoji and variation selectors included.
+#include "quillora/gui/translation.h"
+
+// The tray menu's labels (as the translators' source texts), emoji and variation selectors
+// included.
 namespace quillora::app::labels {
 
-inline constexpr const char* kNewNote = "\xE2\x9E\x95 New Note";        // ➕ New Note
-inline constexpr const char* kNoteList = "\xF0\x9F\x93\x9D Note List";  // 📝 Note List
-inline constexpr const char* kShowAll = "\xF0\x9F\x91\x80 Show All";    // 👀 Show All
+inline constexpr const char* kNewNote = N_("\xE2\x9E\x95 New Note");        // ➕ New Note
+inline constexpr const char* kNoteList = N_("\xF0\x9F\x93\x9D Note List");  // 📝 Note List
+inline constexpr const char* kShowAll = N_("\xF0\x9F\x91\x80 Show All");    // 👀 Show All
 inline constexpr const char* kHideAll =
-    "\xF0\x9F\x95\xB6\xEF\xB8\x8F Hide All";                                   // 🕶️ Hide All
-inline constexpr const char* kLockAll = "\xF0\x9F\x94\x92 Lock All";           // 🔒 Lock All
-inline constexpr const char* kUnlockAll = "\xF0\x9F\x94\x93 Unlock All";       // 🔓 Unlock All
-inline constexpr const char* kExportData = "\xF0\x9F\x93\xA4 Export Data";     // 📤 Export Data
-inline constexpr const char* kImportData = "\xF0\x9F\x93\xA5 Import Data";     // 📥 Import Data
-inline constexpr const char* kAbout = "\xF0\x9F\x92\xAC About";                // 💬 About
-inline constexpr const char* kHelp = "\xE2\x9D\x93 Help";                      // ❓ Help
-inline constexpr const char* kSettings = "\xE2\x9A\x99\xEF\xB8\x8F Settings";  // ⚙️ Settings
-inline constexpr const char* kQuit = "Quit";                                   // Quit
+    N_("\xF0\x9F\x95\xB6\xEF\xB8\x8F Hide All");                                // 🕶️ Hide All
+inline constexpr const char* kLockAll = N_("\xF0\x9F\x94\x92 Lock All");        // 🔒 Lock All
+inline constexpr const char* kUnlockAll = N_("\xF0\x9F\x94\x93 Unlock All");    // 🔓 Unlock All
+inline constexpr const char* kExportData = N_("\xF0\x9F\x93\xA4 Export Data");  // 📤 Export Data
+inline constexpr const char* kImportData = N_("\xF0\x9F\x93\xA5 Import Data");  // 📥 Import Data
+inline constexpr const char* kAbout = N_("\xF0\x9F\x92\xAC About");             // 💬 About
+inline constexpr const char* kHelp = N_("\xE2\x9D\x93 Help");                   // ❓ Help
+inline constexpr const char* kSettings =
+    N_("\xE2\x9A\x99\xEF\xB8\x8F Settings");      // ⚙️ Settings
+inline constexpr const char* kQuit = N_("Quit");  // Quit
 
 }  // namespace quillora::app::labels

@@ -19,7 +19,7 @@ namespace quillora::app {
 void IndicatorStickyNotes::createMenu() {
   Menu = std::make_unique<Gtk::Menu>();
   const auto add = [this](const char* label, void (IndicatorStickyNotes::*action)()) {
-    auto* item = Gtk::make_managed<Gtk::MenuItem>(label);
+    auto* item = Gtk::make_managed<Gtk::MenuItem>(_(label));
     item->signal_activate().connect(sigc::mem_fun(*this, action));
     Menu->append(*item);
     item->show();
@@ -32,7 +32,7 @@ void IndicatorStickyNotes::createMenu() {
   };
   add(labels::kNewNote, &IndicatorStickyNotes::NewNote);
 
-  auto* noteList = Gtk::make_managed<Gtk::MenuItem>(labels::kNoteList);
+  auto* noteList = Gtk::make_managed<Gtk::MenuItem>(_(labels::kNoteList));
   NoteListSubmenu = Gtk::make_managed<Gtk::Menu>();
   populateNoteListSubmenu(*NoteListSubmenu);
   noteList->set_submenu(*NoteListSubmenu);
@@ -63,7 +63,7 @@ void IndicatorStickyNotes::createMenu() {
 void IndicatorStickyNotes::populateNoteListSubmenu(Gtk::Menu& menu) {
   gui::destroyChildren(menu);
   if (NoteSet->Notes.empty()) {
-    auto* empty = Gtk::make_managed<Gtk::MenuItem>("(no notes)");
+    auto* empty = Gtk::make_managed<Gtk::MenuItem>(_("(no notes)"));
     empty->set_sensitive(false);
     menu.append(*empty);
     empty->show();

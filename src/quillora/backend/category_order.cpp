@@ -7,13 +7,16 @@
 
 namespace quillora::backend {
 
-std::string categoryDisplayName(const nlohmann::json& categories, const std::string& id) {
+const std::string* categoryName(const nlohmann::json& categories, const std::string& id) {
   const auto category = categories.find(id);
-  if (category != categories.end() && category->is_object()) {
-    const std::string* name = textMember(*category, "name");
-    if (name != nullptr && !name->empty()) return *name;
-  }
-  return kNewCategoryName;
+  if (category == categories.end() || !category->is_object()) return nullptr;
+  const std::string* name = textMember(*category, "name");
+  return name != nullptr && !name->empty() ? name : nullptr;
+}
+
+std::string categoryDisplayName(const nlohmann::json& categories, const std::string& id) {
+  const std::string* name = categoryName(categories, id);
+  return name != nullptr ? *name : kNewCategoryName;
 }
 
 std::vector<std::string> sortedCategoryIds(const nlohmann::json& categories) {

@@ -7,7 +7,11 @@
 
 namespace quillora::backend {
 
+// Untranslated: lists are sorted by it the same in every language; shown, it is translated.
 inline constexpr const char* kNewCategoryName = "New Category";
+
+// A category's "name" when that is non-empty text; none otherwise and for an unknown id.
+const std::string* categoryName(const nlohmann::json& categories, const std::string& id);
 
 // The name a category goes by in lists: its "name" when that is non-empty text, otherwise (and
 // for an id that is not among `categories`) "New Category".

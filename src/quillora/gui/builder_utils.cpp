@@ -86,9 +86,14 @@ Glib::RefPtr<Gtk::Builder> build(const std::string& text, const BuildOptions& op
   std::string description = options.withoutIconPictures ? removePixbufProperties(text) : text;
   std::vector<ButtonImage> images;
   if (options.imagesAsButtonChildren) description = takeButtonImages(description, images);
-  auto builder = options.onlyObjects.empty()
-                     ? Gtk::Builder::create_from_string(description)
-                     : Gtk::Builder::create_from_string(description, options.onlyObjects);
+  auto builder = Gtk::Builder::create();
+  // The texts marked translatable come in the user's language, whatever domain the process set.
+  builder->set_translation_domain(GETTEXT_PACKAGE);
+  if (options.onlyObjects.empty()) {
+    builder->add_from_string(description);
+  } else {
+    builder->add_from_string(description, options.onlyObjects);
+  }
   for (const auto& [buttonId, imageId] : images) {
     auto button = getObject<Gtk::Button>(builder, buttonId);
     auto image = getObject<Gtk::Image>(builder, imageId);

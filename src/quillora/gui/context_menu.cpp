@@ -60,7 +60,7 @@ bool readAlwaysOnTop(const json& properties, const std::string& note) {
 std::string itemLabel(const json& category) {
   const auto name = category.find("name");
   return name != category.end() && name->is_string() ? name->get<std::string>()
-                                                     : labels::kNewCategory;
+                                                     : _(labels::kNewCategory);
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ void StickyNote::PopulateMenu() {
   destroyChildren(*Menu);
 
   if (!IsWayland()) {
-    auto* onTop = Gtk::make_managed<Gtk::CheckMenuItem>(labels::kAlwaysOnTop);
+    auto* onTop = Gtk::make_managed<Gtk::CheckMenuItem>(_(labels::kAlwaysOnTop));
     onTop->signal_toggled().connect(
         sigc::bind(sigc::mem_fun(*this, &StickyNote::onAlwaysOnTopToggled), onTop));
     const bool state = storedAlwaysOnTop();
@@ -96,12 +96,12 @@ void StickyNote::PopulateMenu() {
                {"menu_item_active", onTop->get_active()});
   }
   if (!Note->IsHidden()) {
-    auto* hide = Gtk::make_managed<Gtk::MenuItem>(labels::kHide);
+    auto* hide = Gtk::make_managed<Gtk::MenuItem>(_(labels::kHide));
     hide->signal_activate().connect([this] { Note->SetHiddenState(true); });
     Menu->append(*hide);
     hide->show();
   }
-  auto* settings = Gtk::make_managed<Gtk::MenuItem>(labels::kSettings);
+  auto* settings = Gtk::make_managed<Gtk::MenuItem>(_(labels::kSettings));
   settings->signal_activate().connect([this] {
     if (NoteSet->Indicator != nullptr) NoteSet->Indicator->ShowSettings();
   });
@@ -110,7 +110,7 @@ void StickyNote::PopulateMenu() {
   auto* separator = Gtk::make_managed<Gtk::SeparatorMenuItem>();
   Menu->append(*separator);
   separator->show();
-  auto* heading = Gtk::make_managed<Gtk::MenuItem>(labels::kCategories);
+  auto* heading = Gtk::make_managed<Gtk::MenuItem>(_(labels::kCategories));
   heading->set_sensitive(false);
   Menu->append(*heading);
   heading->show();

@@ -5,6 +5,7 @@
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/translation.h"
 
 namespace quillora::gui {
 
@@ -26,10 +27,10 @@ void StickyNote::onDelete() {
   const std::weak_ptr<const bool> alive = alive_;
   int response = Gtk::RESPONSE_NONE;
   {
-    Gtk::MessageDialog dialog(*WinMain, "Are you sure you want to delete this note?", false,
+    Gtk::MessageDialog dialog(*WinMain, _("Are you sure you want to delete this note?"), false,
                               Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-    dialog.add_button("Cancel", Gtk::RESPONSE_REJECT);
-    dialog.add_button("Delete", Gtk::RESPONSE_ACCEPT);
+    dialog.add_button(_("Cancel"), Gtk::RESPONSE_REJECT);
+    dialog.add_button(_("Delete"), Gtk::RESPONSE_ACCEPT);
     response = dialog.run();
   }
   if (alive.expired() || response != Gtk::RESPONSE_ACCEPT) return;

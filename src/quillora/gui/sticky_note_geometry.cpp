@@ -16,6 +16,7 @@
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/stored_geometry.h"
 #include "quillora/gui/text_history.h"
+#include "quillora/gui/translation.h"
 #include "quillora/gui/work_areas.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
@@ -293,7 +294,7 @@ void StickyNote::SetLockedState(bool locked) {
   }
   if (BLock != nullptr) {
     setButtonChildImage(*BLock, *(locked ? ImgLock : ImgUnlock));
-    const char* tooltip = locked ? "Unlock" : "Lock";
+    const char* tooltip = locked ? _("Unlock") : _("Lock");
     if (BLock->get_tooltip_text() != tooltip) BLock->set_tooltip_text(tooltip);
   }
 }

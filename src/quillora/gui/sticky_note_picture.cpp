@@ -15,6 +15,7 @@
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/text_history.h"
+#include "quillora/gui/translation.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::gui {
@@ -29,9 +30,9 @@ constexpr const char* kPictureKeys[] = {
 // What the text holds in a picture's place.
 constexpr gunichar kObjectCharacter = 0xFFFC;
 
-constexpr const char* kTooLarge = "Image is too large (over 1MB). Please use a smaller image.";
+constexpr const char* kTooLarge = N_("Image is too large (over 1MB). Please use a smaller image.");
 constexpr const char* kTooLargeEvenScaled =
-    "Image is too large (over 1MB) even after scaling. Please use a smaller image.";
+    N_("Image is too large (over 1MB) even after scaling. Please use a smaller image.");
 
 json memberOrNull(const json& object, const char* key) {
   const auto it = object.find(key);
@@ -236,7 +237,8 @@ void StickyNote::restoreImage() {
 bool StickyNote::onPasteClipboard() {
   if (pasteWaiting_) return true;
   if (holdsPicture()) {
-    showPictureError("Only one image per note is allowed. Please delete the existing image first.");
+    showPictureError(
+        N_("Only one image per note is allowed. Please delete the existing image first."));
     return true;
   }
   // Waiting for the picture runs a loop of its own, in which this window may go, or a picture
@@ -308,7 +310,8 @@ bool StickyNote::holdsPicture() {
 
 void StickyNote::showPictureError(const char* message) {
   if (!WinMain) return;
-  Gtk::MessageDialog dialog(*WinMain, message, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_CLOSE, true);
+  Gtk::MessageDialog dialog(*WinMain, _(message), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_CLOSE,
+                            true);
   dialog.run();
 }
 

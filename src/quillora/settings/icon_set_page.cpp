@@ -18,6 +18,7 @@
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/translation.h"
 #include "quillora/settings/icon_sets.h"
 #include "quillora/settings/settings_dialog.h"
 
@@ -27,12 +28,12 @@ namespace {
 constexpr int kPreviewSize = 32;
 constexpr int kCaptionWidth = 80;
 constexpr std::array<std::pair<const char*, const char*>, 6> kPreviewIcons = {
-    {{"add", "Add"},
-     {"close", "Close"},
-     {"lock", "Lock"},
-     {"unlock", "Unlock"},
-     {"menu", "Menu"},
-     {"resizer", "Resizer"}}};
+    {{"add", N_("Add")},
+     {"close", N_("Close")},
+     {"lock", N_("Lock")},
+     {"unlock", N_("Unlock")},
+     {"menu", N_("Menu")},
+     {"resizer", N_("Resizer")}}};
 
 bool fileExists(const std::string& path) {
   struct stat info {};
@@ -70,7 +71,7 @@ void SettingsDialog::setupIconSetSelection() {
   CbIconSet->set_model(IconSetListStore);
   CbIconSet->pack_start(iconSetColumns_.name, true);
   for (const std::string& name : names) (*IconSetListStore->append())[iconSetColumns_.name] = name;
-  gui::setAccessibleName(*CbIconSet, "Icon set");
+  gui::setAccessibleName(*CbIconSet, _("Icon set"));
 
   const std::string* stored = backend::textMember(NoteSet->Properties, "icon_set");
   const bool known = stored != nullptr && !stored->empty() &&
@@ -104,13 +105,14 @@ void SettingsDialog::updateIconPreview() {
   for (std::size_t i = 0; i < kPreviewIcons.size(); ++i) {
     const auto& [icon, caption] = kPreviewIcons[i];
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 5);
-    auto* label = Gtk::make_managed<Gtk::Label>(caption);
+    auto* label = Gtk::make_managed<Gtk::Label>(_(caption));
     label->set_size_request(kCaptionWidth, -1);
     label->set_halign(Gtk::ALIGN_CENTER);
     auto* image = Gtk::make_managed<Gtk::Image>();
     image->set_size_request(kPreviewSize, kPreviewSize);
     if (auto picture = previewIcon(set, icon)) image->set(picture);
-    gui::setAccessibleName(*image, std::string(caption) + " icon of " + set);
+    // TRANSLATORS: what a screen reader says of a preview: "Add icon of default".
+    gui::setAccessibleName(*image, gui::substitute(_("%1 icon of %2"), {_(caption), set}));
     box->pack_start(*image, false, false, 0);
     box->pack_start(*label, false, false, 0);
     box->set_halign(Gtk::ALIGN_CENTER);

@@ -6,6 +6,7 @@
 #include "quillora/backend/note_set.h"
 #include "quillora/gui/accessible_name.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/translation.h"
 #include "quillora/settings/colour_choice.h"
 #include "quillora/settings/settings_dialog.h"
 
@@ -63,13 +64,13 @@ void SettingsCategory::makeWidgets() {
     if (it != stored->end() && it->is_string()) name = &*it;
   }
   EName = std::make_unique<Gtk::Entry>();
-  EName->set_text(name != nullptr ? name->get<std::string>() : backend::kNewCategoryName);
+  EName->set_text(name != nullptr ? name->get<std::string>() : _(backend::kNewCategoryName));
 
   CbBG = std::make_unique<Gtk::ColorButton>();
-  CbBG->set_title("Pick a Background Color");
+  CbBG->set_title(_("Pick a Background Color"));
   showStoredBackground();
   CbText = std::make_unique<Gtk::ColorButton>();
-  CbText->set_title("Pick a Text Color");
+  CbText->set_title(_("Pick a Text Color"));
   showStoredTextColour();
 
   const auto font = NoteSet->GetCategoryProperty(Cat, "font");
@@ -77,8 +78,8 @@ void SettingsCategory::makeWidgets() {
   FbFont = std::make_unique<Gtk::FontButton>(fontName.empty() ? kDefaultFont : fontName);
 
   actionBox_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 5);
-  BtnMakeDefault = std::make_unique<Gtk::Button>("Make Default");
-  BtnDelete = std::make_unique<Gtk::Button>("Delete");
+  BtnMakeDefault = std::make_unique<Gtk::Button>(_("Make Default"));
+  BtnDelete = std::make_unique<Gtk::Button>(_("Delete"));
   actionBox_->pack_start(*BtnMakeDefault, false, false, 0);
   actionBox_->pack_start(*BtnDelete, false, false, 0);
   nameAccessibly();
@@ -112,13 +113,15 @@ void SettingsCategory::showStoredTextColour() {
 
 void SettingsCategory::nameAccessibly() {
   const std::string text = EName->get_text();
-  const std::string name = text.empty() ? backend::kNewCategoryName : text;
-  gui::setAccessibleName(*EName, name + ": name");
-  gui::setAccessibleName(*CbBG, name + ": background colour");
-  gui::setAccessibleName(*CbText, name + ": text colour");
-  gui::setAccessibleName(*FbFont, name + ": font");
-  gui::setAccessibleName(*BtnMakeDefault, name + ": make default");
-  gui::setAccessibleName(*BtnDelete, name + ": delete");
+  const std::string name = text.empty() ? _(backend::kNewCategoryName) : text;
+  // TRANSLATORS: what a screen reader says of a field of the category %1.
+  const auto named = [&name](const char* what) { return gui::substitute(_(what), {name}); };
+  gui::setAccessibleName(*EName, named(N_("%1: name")));
+  gui::setAccessibleName(*CbBG, named(N_("%1: background colour")));
+  gui::setAccessibleName(*CbText, named(N_("%1: text colour")));
+  gui::setAccessibleName(*FbFont, named(N_("%1: font")));
+  gui::setAccessibleName(*BtnMakeDefault, named(N_("%1: make default")));
+  gui::setAccessibleName(*BtnDelete, named(N_("%1: delete")));
 }
 
 void SettingsCategory::detach() {
@@ -179,10 +182,10 @@ void SettingsCategory::OnDeleteCat() {
   int response = Gtk::RESPONSE_NONE;
   {
     Gtk::MessageDialog question(*dialog->WSettings,
-                                "Are you sure you want to delete this category?", false,
+                                _("Are you sure you want to delete this category?"), false,
                                 Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
-    question.add_button("Cancel", Gtk::RESPONSE_REJECT);
-    question.add_button("Delete", Gtk::RESPONSE_ACCEPT);
+    question.add_button(_("Cancel"), Gtk::RESPONSE_REJECT);
+    question.add_button(_("Delete"), Gtk::RESPONSE_ACCEPT);
     response = question.run();
   }
   if (alive.expired() || dialog->isClosed() || response != Gtk::RESPONSE_ACCEPT) return;

@@ -12,6 +12,7 @@
 #include "quillora/gui/accessible_name.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/sticky_note.h"
+#include "quillora/gui/translation.h"
 
 namespace quillora::settings {
 
@@ -61,14 +62,14 @@ bool SettingsDialog::open() {
   if (auto ok = gui::getObject<Gtk::Button>(Builder, "bSettingsOK")) {
     ok.value()->signal_clicked().connect([this] { WSettings->response(Gtk::RESPONSE_OK); });
     // A stock button is named after its stock id, which a screen reader would read out.
-    gui::setAccessibleName(*ok.value(), "OK");
+    gui::setAccessibleName(*ok.value(), _("OK"));
   }
   // The containers that take the focus say what they hold.
-  for (const auto& [id, name] : {std::pair<const char*, const char*>{"nbSettings", "Settings"},
-                                 {"scrolledwindow1", "Categories"},
-                                 {"swIconPreview", "Icon preview"}}) {
+  for (const auto& [id, name] : {std::pair<const char*, const char*>{"nbSettings", N_("Settings")},
+                                 {"scrolledwindow1", N_("Categories")},
+                                 {"swIconPreview", N_("Icon preview")}}) {
     if (auto widget = gui::getObject<Gtk::Widget>(Builder, id)) {
-      gui::setAccessibleName(*widget.value(), name);
+      gui::setAccessibleName(*widget.value(), _(name));
     }
   }
   WSettings->signal_response().connect(sigc::mem_fun(*this, &SettingsDialog::onResponse));
@@ -137,8 +138,8 @@ void SettingsDialog::RebuildCategoryGrid() {
 void SettingsDialog::UpdateDefaultCategoryLabel() {
   const std::string* id = backend::textMember(NoteSet->Properties, "default_cat");
   const bool named = id != nullptr && !id->empty();
-  LabelDefaultCategory->set_text(named ? backend::categoryDisplayName(NoteSet->Categories, *id)
-                                       : backend::kNewCategoryName);
+  const std::string* name = named ? backend::categoryName(NoteSet->Categories, *id) : nullptr;
+  LabelDefaultCategory->set_text(name != nullptr ? *name : _(backend::kNewCategoryName));
 }
 
 void SettingsDialog::forEachNoteWindow(const std::function<void(gui::StickyNote&)>& action) const {
