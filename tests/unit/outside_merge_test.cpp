@@ -241,23 +241,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OutsideMergeTest, PlacesAndFlagsFollowTheLaterSideKeyByKey) {
-  start(document({note("n1", "one", kEarly, at(10, 10))}),
-        document({note("n1", "one", kLate, {{"position", {20, 20}}, {"size", {300, 300}}})}));
-  testing::writeFile(
-      path_,
-      document(
-          {note(
-              "n1", "one", kMiddle,
-              {{"position", {30, 30}}, {"size", {200, 150}}, {"locked", true}, {"hidden", true}})})
-          .dump());
+  json base = at(10, 10);
+  base["workspace"] = 1;
+  start(document({note("n1", "one", kEarly, base)}),
+        document({note("n1", "one", kLate,
+                       {{"position", {20, 20}}, {"size", {300, 300}}, {"workspace", 1}})}));
+  testing::writeFile(path_, document({note("n1", "one", kMiddle,
+                                           {{"position", {30, 30}},
+                                            {"size", {200, 150}},
+                                            {"locked", true},
+                                            {"hidden", true},
+                                            {"workspace", 3}})})
+                                .dump());
   set_.takeOutsideChanges();
   ASSERT_EQ(set_.Notes.size(), 1u);
   const json& properties = set_.Notes[0]->Properties;
-  // Both moved it: here is later. Only the outside locked and hid it: taken.
+  // Both moved it: here is later. Only the outside locked, hid it and moved it to another
+  // workspace: taken.
   EXPECT_EQ(properties["position"], json({20, 20}));
   EXPECT_EQ(properties["size"], json({300, 300}));
   EXPECT_EQ(properties["locked"], true);
   EXPECT_EQ(properties["hidden"], true);
+  EXPECT_EQ(properties["workspace"], 3);
 }
 
 TEST_F(OutsideMergeTest, CategoriesAndSetPropertiesMergeKeyByKeyThisSideWinning) {

@@ -18,8 +18,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<const char*, 5> kPlacementKeys = {"always_on_top", "hidden", "locked",
-                                                       "position", "size"};
+// Where and how a note's window shows: merged key by key, apart from the text.
+constexpr std::array<const char*, 6> kPlacementKeys = {"always_on_top", "hidden", "locked",
+                                                       "position",      "size",   "workspace"};
 constexpr std::array<const char*, 2> kPairKeys = {"position", "size"};
 constexpr std::array<const char*, 3> kFlagKeys = {"always_on_top", "hidden", "locked"};
 // How far a note made by a conflict stands from the note it was split from.
@@ -58,9 +59,19 @@ json storedPair(const json& value) {
   return pair;
 }
 
-// A placement value as a data file holds it once read (pairs of reals), so that a window takes
-// it as it takes a loaded note's.
+// A workspace as a window manager numbers it (0xFFFFFFFF for all of them), from either shape a
+// file may hold; null for anything else.
+json storedWorkspace(const json& value) {
+  if (!value.is_number()) return nullptr;
+  const double number = value.get<double>();
+  if (!(number >= 0 && number <= 0xFFFFFFFFu) || number != std::floor(number)) return nullptr;
+  return static_cast<std::int64_t>(number);
+}
+
+// A placement value as a data file holds it once read (reals), so that a window takes it as it
+// takes a loaded note's.
 json fileForm(const json& value) {
+  if (value.is_number_integer()) return value.get<double>();
   if (!value.is_array()) return value;
   json pair = json::array();
   for (const auto& element : value) pair.push_back(element.get<double>());
@@ -75,6 +86,10 @@ json placementOf(const json& properties) {
     if (it == properties.end()) continue;
     json pair = storedPair(*it);
     if (!pair.is_null()) placement[key] = std::move(pair);
+  }
+  if (const auto it = properties.find("workspace"); it != properties.end()) {
+    json workspace = storedWorkspace(*it);
+    if (!workspace.is_null()) placement["workspace"] = std::move(workspace);
   }
   return placement;
 }
