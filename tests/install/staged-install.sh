@@ -49,6 +49,9 @@ for set in default set-1 set-2; do
     expected+=("share/quillora/assets/Icons/$set/$icon.svg")
   done
 done
+for language in de es fr; do
+  expected+=("share/locale/$language/LC_MESSAGES/quillora.mo")
+done
 for file in "${expected[@]}"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
