@@ -166,6 +166,12 @@ TEST_F(NoteWindows, ControlNGivesTheKeyboardToTheNewNote) {
   EXPECT_TRUE(waitUntil([&] { return xdotool({"getwindowfocus"}) == added; }))
       << "the keyboard stayed in the old note";
   xdotool({"type", "--delay", "10", "fresh"});
+  // The focus leaves after the keys, in the same stream of events: the save it brings has them.
+  focus(first);
+  EXPECT_TRUE(waitUntil([&] {
+    json data = readData();
+    return data.is_object() && data["notes"].size() == 2u && data["notes"][1]["body"] == "fresh";
+  })) << readFile(dataPath());
 
   const json notes = stopAndRead(*quillora)["notes"];
   ASSERT_EQ(notes.size(), 2u);
