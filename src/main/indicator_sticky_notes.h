@@ -59,7 +59,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   // Hides all notes when all are shown, else shows them all: the tray's middle click.
   void ToggleAll();
   // An action asked for on the command line, by this launch or another one.
-  void perform(Action action);
+  // `startupId`: what the launch that asked was started with (see `launchStartupId`).
+  void perform(Action action, const std::string& startupId = "");
   void LockAll() { setAllLocked(true); }
   void UnlockAll() { setAllLocked(false); }
   // The one way the run ends (the tray's Quit, SIGINT, SIGTERM), whatever is open: saves, ends
@@ -77,6 +78,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void ShowHelp();
 
  private:
+  // A new note with the keyboard; `startupId` as for `perform`.
+  void addNote(const std::string& startupId);
   IndicatorStickyNotes(const Args& arguments, const std::string& dataFile);
   void openDataFile();
   void setAllLocked(bool locked);

@@ -30,6 +30,7 @@ std::string workingDirectory() {
 int main(int argc, char** argv) {
   using namespace quillora;
   gui::setUpTranslations();
+  const std::string startupId = app::launchStartupId();
 
   // Before GTK opens the display: the usage and a wrong option are answered in any terminal.
   const app::CommandLine commandLine = app::parseCommandLine(
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     // and this one leaves the file alone. One that could not be reached may have been ending,
     // and its lock with it.
     const app::Action asked = action == app::Action::None ? app::Action::ShowAll : action;
-    const bool done = app::askRunningInstance(lock.busName(), asked);
+    const bool done = app::askRunningInstance(lock.busName(), asked, startupId);
     if (done || !lock.retry()) {
       if (action == app::Action::None) {
         std::puts(gui::substitute(_("Quillora is already running with the data file %1"),
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
   auto application = app::IndicatorStickyNotes::create(commandLine.args, dataFile);
   application->perform(action);
   const app::InstanceService instanceService(
-      lock.busName(), [&application](app::Action asked) { application->perform(asked); });
+      lock.busName(), [&application](app::Action asked, const std::string& askedStartupId) {
+        application->perform(asked, askedStartupId);
+      });
 
   app::SignalWaiter signalWaiter([&application] { application->Quit(); });
   QLOG_DEBUG("main: running the main loop");

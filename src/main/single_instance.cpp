@@ -18,6 +18,7 @@
 
 #include "quillora/backend/link_resolution.h"
 #include "quillora/backend/path_rules.h"
+#include "quillora/gui/session.h"
 #include "quillora/info/logger.h"
 #include "quillora/window_calls/window_calls.h"
 
@@ -140,7 +141,7 @@ std::string InstanceLock::busName() const {
   return instanceInterface() + hash;
 }
 
-InstanceService::InstanceService(const std::string& busName, std::function<void(Action)> perform)
+InstanceService::InstanceService(const std::string& busName, InstancePerform perform)
     : perform_(std::move(perform)) {
   ownerId_ = g_bus_own_name(G_BUS_TYPE_SESSION, busName.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                             &InstanceService::onBusAcquired, nullptr, nullptr, this, nullptr);
@@ -158,7 +159,8 @@ void InstanceService::onBusAcquired(GDBusConnection* connection, const gchar*, g
   auto* service = static_cast<InstanceService*>(self);
   std::string introspection = "<node><interface name='" + instanceInterface() + "'>";
   for (const auto& [action, method] : kMethods)
-    introspection += "<method name='" + std::string(method) + "'/>";
+    introspection += "<method name='" + std::string(method) +
+                     "'><arg type='s' name='startup_id' direction='in'/></method>";
   introspection += "</interface></node>";
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection.c_str(), nullptr);
   if (node == nullptr) return;
@@ -177,7 +179,7 @@ void InstanceService::onBusAcquired(GDBusConnection* connection, const gchar*, g
 }
 
 void InstanceService::onMethodCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                                   const gchar* methodName, GVariant*,
+                                   const gchar* methodName, GVariant* parameters,
                                    GDBusMethodInvocation* invocation, gpointer self) {
   const auto known = std::find_if(std::begin(kMethods), std::end(kMethods), [&](const auto& entry) {
     return std::strcmp(entry.second, methodName) == 0;
@@ -188,12 +190,27 @@ void InstanceService::onMethodCall(GDBusConnection*, const gchar*, const gchar*,
     return;
   }
   QLOG_DEBUG("Instance: another launch asked for an action", {"method", methodName});
+  // The interface says (s); GDBus has checked that before the call comes here.
+  const gchar* startupId = nullptr;
+  g_variant_get(parameters, "(&s)", &startupId);
+  const std::string id = startupId;
   // Answer first: the caller is a process about to end, not waiting for the windows.
   g_dbus_method_invocation_return_value(invocation, nullptr);
-  static_cast<InstanceService*>(self)->perform_(known->first);
+  static_cast<InstanceService*>(self)->perform_(known->first, id);
 }
 
-bool askRunningInstance(const std::string& busName, Action action) {
+std::string launchStartupId() {
+  // A desktop may set both; the session's own kind comes first.
+  const bool wayland = gui::IsWayland();
+  for (const char* name : {wayland ? "XDG_ACTIVATION_TOKEN" : "DESKTOP_STARTUP_ID",
+                           wayland ? "DESKTOP_STARTUP_ID" : "XDG_ACTIVATION_TOKEN"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0' && g_utf8_validate(value, -1, nullptr)) return value;
+  }
+  return "";
+}
+
+bool askRunningInstance(const std::string& busName, Action action, const std::string& startupId) {
   const char* method = methodOf(action);
   if (method == nullptr) return false;
   auto connection = window_calls::getDBusConnection();
@@ -232,7 +249,8 @@ bool askRunningInstance(const std::string& busName, Action action) {
   GError* rawError = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(
       bus, busName.c_str(), instanceObjectPath().c_str(), instanceInterface().c_str(), method,
-      nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &rawError);
+      g_variant_new("(s)", startupId.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+      nullptr, &rawError);
   ErrorPtr error(rawError);
   if (reply != nullptr) g_variant_unref(reply);
   return reply != nullptr;

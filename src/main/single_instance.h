@@ -53,12 +53,17 @@ class InstanceLock {
   std::string problem_;
 };
 
+// What another launch asks for: the action, and the startup id (X11) or activation token
+// (Wayland) its launcher gave it, so that a window it brings may take the keyboard; empty when
+// it had none.
+using InstancePerform = std::function<void(Action, const std::string& startupId)>;
+
 // The holder's side: answers the actions of other launches on the session bus under `busName`
 // by calling `perform` on the main loop. Owning the name is asynchronous and never blocks;
 // without a bus the service is simply absent.
 class InstanceService {
  public:
-  InstanceService(const std::string& busName, std::function<void(Action)> perform);
+  InstanceService(const std::string& busName, InstancePerform perform);
   InstanceService(const InstanceService&) = delete;
   InstanceService& operator=(const InstanceService&) = delete;
   ~InstanceService();
@@ -70,14 +75,19 @@ class InstanceService {
                            const gchar* methodName, GVariant* parameters,
                            GDBusMethodInvocation* invocation, gpointer self);
 
-  std::function<void(Action)> perform_;
+  InstancePerform perform_;
   guint ownerId_ = 0;
   guint registrationId_ = 0;
   GDBusConnection* connection_ = nullptr;
 };
 
 // The other side: asks the process answering under `busName` to do `action` (not None), waiting
-// a few seconds at most for it to come up on the bus. False when it could not be reached.
-bool askRunningInstance(const std::string& busName, Action action);
+// a few seconds at most for it to come up on the bus, and hands it `startupId`. False when it
+// could not be reached.
+bool askRunningInstance(const std::string& busName, Action action, const std::string& startupId);
+
+// The startup id or activation token this process was launched with (DESKTOP_STARTUP_ID,
+// XDG_ACTIVATION_TOKEN); read before GTK starts, which takes it out of the environment.
+std::string launchStartupId();
 
 }  // namespace quillora::app

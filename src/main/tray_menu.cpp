@@ -109,9 +109,17 @@ void IndicatorStickyNotes::forgetSettingsDialog(settings::SettingsDialog* closed
   std::erase_if(settingsDialogs_, [closed](const auto& open) { return open.get() == closed; });
 }
 
-void IndicatorStickyNotes::NewNote() {
+void IndicatorStickyNotes::NewNote() { addNote(""); }
+
+void IndicatorStickyNotes::addNote(const std::string& startupId) {
   backend::Note& added = NoteSet->New();
-  if (added.GUI) added.GUI->takeFocus();
+  if (!added.GUI) return;
+  added.GUI->takeFocus();
+  // Asked for by another launch the user started (a key, a launcher): its startup id lets the
+  // window manager give the new note the keyboard.
+  if (!startupId.empty() && added.GUI->WinMain) {
+    gtk_window_set_startup_id(added.GUI->WinMain->gobj(), startupId.c_str());
+  }
 }
 
 void IndicatorStickyNotes::ShowAll() {
@@ -129,12 +137,15 @@ void IndicatorStickyNotes::ToggleAll() {
   }
 }
 
-void IndicatorStickyNotes::perform(Action action) {
+void IndicatorStickyNotes::perform(Action action, const std::string& startupId) {
   static constexpr std::pair<Action, void (IndicatorStickyNotes::*)()> kDone[] = {
-      {Action::NewNote, &IndicatorStickyNotes::NewNote},
       {Action::ShowAll, &IndicatorStickyNotes::ShowAll},
       {Action::HideAll, &IndicatorStickyNotes::HideAll},
       {Action::Toggle, &IndicatorStickyNotes::ToggleAll}};
+  if (action == Action::NewNote) {
+    addNote(startupId);
+    return;
+  }
   for (const auto& [known, run] : kDone) {
     if (known == action) (this->*run)();
   }

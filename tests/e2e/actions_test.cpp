@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -30,11 +31,13 @@ class ActionsTest : public QuilloraRun {
   }
 
   // A launch with `option` beside the running program: it must end at once, and well.
-  std::optional<int> launchBeside(const std::string& option, std::string* errors = nullptr) {
+  std::optional<int> launchBeside(const std::string& option, std::string* errors = nullptr,
+                                  const std::string& startupId = "") {
     TempDir launchOutput;
-    ChildProcess launch({QUILLORA_BINARY, option},
-                        {{"HOME", home.path()}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}},
-                        launchOutput.path());
+    std::map<std::string, std::string> environment{
+        {"HOME", home.path()}, {"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}};
+    if (!startupId.empty()) environment["DESKTOP_STARTUP_ID"] = startupId;
+    ChildProcess launch({QUILLORA_BINARY, option}, environment, launchOutput.path());
     const auto status = launch.waitForExit();
     if (errors != nullptr) *errors = launch.standardError();
     return status;
@@ -111,6 +114,29 @@ TEST_F(ActionsTest, WithoutARunningProgramOneStartsAndDoesIt) {
     EXPECT_EQ(readData()["notes"].size(), c.notes) << c.option;
     EXPECT_EQ(everyNoteHidden(true), c.windows == 0) << c.option;
   }
+}
+
+// A key or launcher that starts `quillora --new-note` gives it a startup id: the running program
+// puts it on the new note, which tells the window manager the note comes from the user's action.
+TEST_F(ActionsTest, TheNewNoteOfALaunchCarriesItsStartupId) {
+  auto quillora = start();
+  ASSERT_TRUE(waitUntil([&] { return running(*quillora) && visible(*quillora) == 1; }));
+  const std::vector<std::string> before = visibleNoteWindows(*quillora);
+  const std::string id = "launcher-1234-test_TIME0";
+  ASSERT_EQ(launchBeside("--new-note", nullptr, id), 0);
+  std::string added;
+  ASSERT_TRUE(waitUntil([&] {
+    for (const std::string& window : visibleNoteWindows(*quillora)) {
+      if (std::find(before.begin(), before.end(), window) == before.end()) added = window;
+    }
+    return !added.empty();
+  }));
+  EXPECT_TRUE(waitUntil([&] {
+    return runCommand({"xprop", "-id", added, "_NET_STARTUP_ID"}).find("\"" + id + "\"") !=
+           std::string::npos;
+  })) << runCommand({"xprop", "-id", added, "_NET_STARTUP_ID"});
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
 }
 
 // A program that holds the data file but cannot be reached (one ending, or a bus that fails)
