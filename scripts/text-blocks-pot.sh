@@ -13,7 +13,7 @@ shift 2
         printf "\n#. A block of the text; keep its line breaks.\n#: %s:%d\nmsgid \"\"\n", name, first
         for (i = 1; i <= count; i++) {
           line = lines[i]
-          gsub(/\\/, "\\\\", line)
+          gsub(/\\/, "&&", line)  # & is the match: each backslash doubled
           gsub(/"/, "\\\"", line)
           printf "\"%s%s\"\n", line, (i < count ? "\\n" : "")
         }

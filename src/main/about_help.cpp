@@ -15,7 +15,7 @@
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/session.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 #include "resources/embedded_resources.h"
 
 namespace quillora::app {
@@ -90,7 +90,7 @@ void IndicatorStickyNotes::ShowAbout() {
     auto onDisk = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/ABOUT.txt"));
     if (onDisk) notice = onDisk.value();
   }
-  notice = gui::translateBlocks(notice);
+  notice = info::translateBlocks(notice);
   const std::string header =
       "Quillora - \xED\x80\xBC\xEB\xA1\x9C\xEB\x9D\xBC\n" + english + "\n" + korean + "\n";
   if (view != nullptr) {
@@ -136,7 +136,7 @@ void IndicatorStickyNotes::ShowHelp() {
     auto onDisk = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/HELP.txt"));
     help = onDisk ? onDisk.value() : _("Help content not available.");
   }
-  help = gui::translateBlocks(help);
+  help = info::translateBlocks(help);
   auto busy = std::make_shared<bool>(false);
   sigc::connection timer;
   if (view != nullptr) {

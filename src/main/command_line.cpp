@@ -4,7 +4,7 @@
 #include <array>
 
 #include "quillora/backend/path_rules.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::app {
 namespace {
@@ -67,7 +67,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     if (dashes == 2 && argument.size() == 2) break;  // "--" ends the options
     std::string body = argument.substr(dashes);
     if (body.empty() || body[0] == '-' || body[0] == '=') {
-      return invalid(gui::substitute(_("bad flag syntax: %1"), {argument}));
+      return invalid(info::substitute(_("bad flag syntax: %1"), {argument}));
     }
     std::string name = body;
     std::string value;
@@ -84,12 +84,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
     if (name == kDataFileName || name == kDataFileShortName) {
       if (!hasValue) {
         if (index + 1 == arguments.size()) {
-          return invalid(gui::substitute(_("flag needs an argument: -%1"), {name}));
+          return invalid(info::substitute(_("flag needs an argument: -%1"), {name}));
         }
         value = arguments[++index];
       }
       if (value.empty()) {
-        return invalid(gui::substitute(_("invalid value \"\" for -%1: an empty path"), {name}));
+        return invalid(info::substitute(_("invalid value \"\" for -%1: an empty path"), {name}));
       }
       result.args.DataFile = absoluteDataFile(value, workingDirectory);
       continue;
@@ -103,7 +103,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       if (name == option.name) action = &option;
     }
     if (spec == nullptr && action == nullptr) {
-      return invalid(gui::substitute(_("flag provided but not defined: -%1"), {name}));
+      return invalid(info::substitute(_("flag provided but not defined: -%1"), {name}));
     }
     bool enabled = true;
     if (hasValue) {
@@ -112,7 +112,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       } else if (value == "false") {
         enabled = false;
       } else {
-        return invalid(gui::substitute(
+        return invalid(info::substitute(
             _("invalid boolean value \"%1\" for -%2: expected true or false"), {value, name}));
       }
     }
@@ -120,8 +120,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments,
       result.args.*(spec->field) = enabled;
     } else if (enabled) {
       if (result.args.action != Action::None && result.args.action != action->action) {
-        return invalid(gui::substitute(_("only one action at a time: -%1 and -%2"),
-                                       {actionName(result.args.action), name}));
+        return invalid(info::substitute(_("only one action at a time: -%1 and -%2"),
+                                        {actionName(result.args.action), name}));
       }
       result.args.action = action->action;
     } else if (result.args.action == action->action) {

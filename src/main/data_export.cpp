@@ -4,8 +4,8 @@
 
 #include "main/indicator_sticky_notes.h"
 #include "quillora/backend/data_file.h"
-#include "quillora/gui/translation.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::app {
 

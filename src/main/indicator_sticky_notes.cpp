@@ -7,8 +7,8 @@
 #include "quillora/backend/data_file.h"
 #include "quillora/backend/unreadable_file.h"
 #include "quillora/gui/sticky_note.h"
-#include "quillora/gui/translation.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::app {
 namespace {
@@ -62,15 +62,15 @@ void IndicatorStickyNotes::openDataFile() {
     std::string whereItIs;
     if (kept) {
       QLOG_DEBUG("Open: kept the unreadable data file", {"path", kept.value()});
-      whereItIs = gui::substitute(_("The unreadable file is kept as %1."), {kept.value()});
+      whereItIs = info::substitute(_("The unreadable file is kept as %1."), {kept.value()});
     } else {
       QLOG_DEBUG("Open: could not keep the unreadable data file",
                  {"error", kept.error().message()});
       // Its bytes are nowhere else: this run must not write over them.
       NoteSet->refuseSaving("the unreadable data file " + path + " could not be kept aside");
-      whereItIs = gui::substitute(_("The data file %1 could not be read, nor kept aside (%2); it "
-                                    "will not be written over, so nothing is saved in this run."),
-                                  {path, kept.error().message()});
+      whereItIs = info::substitute(_("The data file %1 could not be read, nor kept aside (%2); it "
+                                     "will not be written over, so nothing is saved in this run."),
+                                   {path, kept.error().message()});
     }
     std::fprintf(stderr, "%s\n", whereItIs.c_str());
     if (askToBackUpUnreadableDataFile(whereItIs)) BackupDataFile(kept ? kept.value() : path);

@@ -13,8 +13,8 @@
 #include "quillora/backend/data_file.h"
 #include "quillora/backend/path_rules.h"
 #include "quillora/gui/resource_lookup.h"
-#include "quillora/gui/translation.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 #include "quillora/window_calls/window_calls.h"
 #include "resources/embedded_resources.h"
 
@@ -29,7 +29,7 @@ std::string workingDirectory() {
 
 int main(int argc, char** argv) {
   using namespace quillora;
-  gui::setUpTranslations();
+  info::setUpTranslations();
   const std::string startupId = app::launchStartupId();
 
   // Before GTK opens the display: the usage and a wrong option are answered in any terminal.
@@ -70,25 +70,25 @@ int main(int argc, char** argv) {
     const bool done = app::askRunningInstance(lock.busName(), asked, startupId);
     if (done || !lock.retry()) {
       if (action == app::Action::None) {
-        std::puts(gui::substitute(_("Quillora is already running with the data file %1"),
-                                  {lock.dataFile()})
+        std::puts(info::substitute(_("Quillora is already running with the data file %1"),
+                                   {lock.dataFile()})
                       .c_str());
         return 0;
       }
       if (done) return 0;
       // A key bound to the action must not look as if it worked.
       std::fprintf(stderr, "quillora: %s\n",
-                   gui::substitute(_("the Quillora running with the data file %1 could not be "
-                                     "reached: --%2 was not done"),
-                                   {lock.dataFile(), app::actionName(action)})
+                   info::substitute(_("the Quillora running with the data file %1 could not be "
+                                      "reached: --%2 was not done"),
+                                    {lock.dataFile(), app::actionName(action)})
                        .c_str());
       return 1;
     }
   }
   if (lock.outcome() == app::InstanceLock::Outcome::Unavailable) {
     std::fprintf(stderr, "quillora: %s\n",
-                 gui::substitute(_("cannot make sure that no other Quillora uses %1 (%2)"),
-                                 {dataPath, lock.problem()})
+                 info::substitute(_("cannot make sure that no other Quillora uses %1 (%2)"),
+                                  {dataPath, lock.problem()})
                      .c_str());
   } else if (const int removed = backend::removeLeftoverTemporaryFiles(dataPath)) {
     // Only the holder of the lock writes the data file: what is left is from a crash.

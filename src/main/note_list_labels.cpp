@@ -1,6 +1,6 @@
 #include "main/note_list_labels.h"
 
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 
 #include <glib.h>
 

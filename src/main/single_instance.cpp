@@ -246,14 +246,23 @@ bool askRunningInstance(const std::string& busName, Action action, const std::st
   g_main_loop_unref(wait.loop);
   if (!wait.appeared) return false;
 
-  GError* rawError = nullptr;
-  GVariant* reply = g_dbus_connection_call_sync(
-      bus, busName.c_str(), instanceObjectPath().c_str(), instanceInterface().c_str(), method,
-      g_variant_new("(s)", startupId.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-      nullptr, &rawError);
-  ErrorPtr error(rawError);
-  if (reply != nullptr) g_variant_unref(reply);
-  return reply != nullptr;
+  const auto call = [&](GVariant* parameters, ErrorPtr& error) {
+    GError* rawError = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, busName.c_str(), instanceObjectPath().c_str(), instanceInterface().c_str(), method,
+        parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &rawError);
+    error.reset(rawError);
+    if (reply != nullptr) g_variant_unref(reply);
+    return reply != nullptr;
+  };
+  ErrorPtr error;
+  if (call(g_variant_new("(s)", startupId.c_str()), error)) return true;
+  // A holder started before an upgrade knows the methods without the startup id.
+  if (!error || !g_dbus_error_is_remote_error(error.get())) return false;
+  const std::unique_ptr<gchar, decltype(&g_free)> name(g_dbus_error_get_remote_error(error.get()),
+                                                       &g_free);
+  return name && std::strcmp(name.get(), "org.freedesktop.DBus.Error.InvalidArgs") == 0 &&
+         call(nullptr, error);
 }
 
 }  // namespace quillora::app

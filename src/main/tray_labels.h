@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 
 // The tray menu's labels (as the translators' source texts), emoji and variation selectors
 // included.

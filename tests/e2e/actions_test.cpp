@@ -7,10 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include <gio/gio.h>
 
 #include "e2e/quillora_fixture.h"
+#include "main/single_instance.h"
 
 namespace quillora::testing {
 namespace {
@@ -137,6 +143,96 @@ TEST_F(ActionsTest, TheNewNoteOfALaunchCarriesItsStartupId) {
   })) << runCommand({"xprop", "-id", added, "_NET_STARTUP_ID"});
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
+}
+
+// A Quillora started before an upgrade: it holds the data file and answers on the bus, but its
+// action methods take no startup id. It answers on a thread of its own while the test waits.
+class HolderWithoutStartupIds {
+ public:
+  explicit HolderWithoutStartupIds(const std::string& dataFile)
+      : lock_(dataFile), thread_([this] { run(); }) {
+    std::unique_lock<std::mutex> held(mutex_);
+    changed_.wait(held, [this] { return ready_; });
+  }
+  ~HolderWithoutStartupIds() {
+    g_main_loop_quit(loop_);
+    thread_.join();
+  }
+  bool owned() const { return owned_; }
+  std::vector<std::string> calls() {
+    const std::lock_guard<std::mutex> held(mutex_);
+    return calls_;
+  }
+
+ private:
+  void run() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop_ = g_main_loop_new(context, FALSE);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    const std::string xml = "<node><interface name='" + app::instanceInterface() +
+                            "'><method name='NewNote'/><method name='ShowAll'/></interface></node>";
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+           GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+          auto* holder = static_cast<HolderWithoutStartupIds*>(self);
+          {
+            const std::lock_guard<std::mutex> held(holder->mutex_);
+            holder->calls_.push_back(method);
+          }
+          g_dbus_method_invocation_return_value(invocation, nullptr);
+        },
+        nullptr,
+        nullptr,
+        {}};
+    guint registration = 0;
+    if (bus != nullptr && node != nullptr &&
+        lock_.outcome() == app::InstanceLock::Outcome::Acquired) {
+      registration =
+          g_dbus_connection_register_object(bus, app::instanceObjectPath().c_str(),
+                                            node->interfaces[0], &vtable, this, nullptr, nullptr);
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "RequestName", g_variant_new("(su)", lock_.busName().c_str(), 0u), G_VARIANT_TYPE("(u)"),
+          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+      if (reply != nullptr) {
+        guint32 answer = 0;
+        g_variant_get(reply, "(u)", &answer);
+        owned_ = registration != 0 && answer == 1;  // the primary owner
+        g_variant_unref(reply);
+      }
+    }
+    {
+      const std::lock_guard<std::mutex> held(mutex_);
+      ready_ = true;
+    }
+    changed_.notify_all();
+    g_main_loop_run(loop_);
+    if (registration != 0) g_dbus_connection_unregister_object(bus, registration);
+    if (node != nullptr) g_dbus_node_info_unref(node);
+    if (bus != nullptr) g_object_unref(bus);
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  app::InstanceLock lock_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+  bool owned_ = false;
+  std::vector<std::string> calls_;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+};
+
+TEST_F(ActionsTest, AHolderStartedBeforeAnUpgradeStillDoesTheAction) {
+  HolderWithoutStartupIds holder(dataPath());
+  ASSERT_TRUE(holder.owned());
+  std::string errors;
+  EXPECT_EQ(launchBeside("--new-note", &errors, "launcher-1_TIME0"), 0) << errors;
+  EXPECT_EQ(holder.calls(), std::vector<std::string>{"NewNote"});
 }
 
 // A program that holds the data file but cannot be reached (one ending, or a bus that fails)

@@ -57,6 +57,10 @@ for file in "${expected[@]}"; do
 done
 [ -f "$autostart/xdg/autostart/$app_id.desktop" ] || fail "no autostart entry under $autostart"
 [ -x "$prefix/bin/quillora" ] || fail "bin/quillora is not executable"
+# It speaks the languages installed with it, wherever it was installed.
+usage=$(LANGUAGE=de LC_ALL=C.UTF-8 "$prefix/bin/quillora" --help)
+[ "${usage%%$'\n'*}" = "Aufruf: quillora [Optionen]" ] ||
+  fail "the staged program does not find its catalogues under $prefix: ${usage%%$'\n'*}"
 for size in 16 22 24 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
   [ -f "$png" ] || fail "not installed: $png"

@@ -26,6 +26,10 @@ export NO_AT_BRIDGE=1
 # Keys reach the notes through GTK's own input, not whatever input method the machine has
 # (an installed IBus would also keep files of its own in the test's home).
 export GTK_IM_MODULE=gtk-im-context-simple
+# The tests read the English texts, whatever the language of the session they run in; one that
+# wants another language sets it for the program it starts.
+unset LANGUAGE LC_ALL
+export LC_MESSAGES=C
 
 if [ -n "$window_manager" ]; then
   "$window_manager" >"$workdir/wm.log" 2>&1 &

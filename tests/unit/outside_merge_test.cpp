@@ -265,6 +265,27 @@ TEST_F(OutsideMergeTest, PlacesAndFlagsFollowTheLaterSideKeyByKey) {
   EXPECT_EQ(properties["workspace"], 3);
 }
 
+// A workspace no window can take (a string, a negative or fractional number, one past the
+// window manager's range) is a value of the file like any other: a text taken from outside
+// keeps it as the file holds it.
+TEST_F(OutsideMergeTest, ATextTakenFromOutsideKeepsAnOddWorkspaceAsStored) {
+  for (const json& odd : {json("2"), json(-1), json(1.5), json(4294967296.0)}) {
+    json placement = at(10, 10);
+    placement["workspace"] = odd;
+    start(document({note("n1", "one", kEarly, placement)}),
+          document({note("n1", "one", kEarly, placement)}));
+    testing::writeFile(path_,
+                       document({note("n1", "one, edited there", kMiddle, placement)}).dump());
+    set_.takeOutsideChanges();
+    ASSERT_EQ(set_.Notes.size(), 1u);
+    EXPECT_EQ(set_.Notes[0]->Body, "one, edited there");
+    const json& properties = set_.Notes[0]->Properties;
+    EXPECT_TRUE(properties.contains("workspace") && properties["workspace"] == odd)
+        << odd << " became " << properties.dump();
+    set_.Notes.clear();
+  }
+}
+
 TEST_F(OutsideMergeTest, CategoriesAndSetPropertiesMergeKeyByKeyThisSideWinning) {
   const json categories = {{"c1", {{"name", "Work"}, {"font", "Sans 12"}}},
                            {"c2", {{"name", "Home"}}},

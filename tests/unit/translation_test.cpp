@@ -5,31 +5,42 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <sstream>
 
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 #include "support/temp_dir.h"
 
-namespace quillora::gui {
+namespace quillora::info {
 namespace {
 
 using testing::TempDir;
 using testing::writeFile;
 
-// The program's domain bound to a catalogue made for the test, in a session whose language it
-// is; the process goes back to the untranslated "C" locale afterwards.
+// The program's domain bound to a catalogue made for the test (from `po`, the text of a
+// translation), in a session whose language it is; the process goes back to the untranslated
+// "C" locale afterwards.
 class TestCatalogue {
  public:
-  explicit TestCatalogue(const std::string& po) {
-    const std::string folder = directory_.file("xx/LC_MESSAGES");
-    std::filesystem::create_directories(folder);
+  explicit TestCatalogue(const std::string& po) : TestCatalogue() {
     writeFile(directory_.file("xx.po"), po);
-    const std::string command =
-        "msgfmt -o " + folder + "/" GETTEXT_PACKAGE ".mo " + directory_.file("xx.po");
-    compiled_ = std::system(command.c_str()) == 0;
-    bindtextdomain(GETTEXT_PACKAGE, directory_.path().c_str());
-    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
-    setenv("LANGUAGE", "xx", 1);
-    std::setlocale(LC_ALL, "C.UTF-8");
+    compile();
+  }
+  // The template the build makes of a text file holding `text`, each message translated as
+  // itself with "T:" before each of its lines.
+  static std::unique_ptr<TestCatalogue> ofTextFile(const std::string& text) {
+    std::unique_ptr<TestCatalogue> catalogue(new TestCatalogue());
+    const TempDir sources;
+    writeFile(sources.file("TEXT.txt"), text);
+    const std::string pot = sources.file("text.pot");
+    const std::string english = sources.file("en.po");
+    const std::string command = "bash " QUILLORA_SOURCE_DIR "/scripts/text-blocks-pot.sh " + pot +
+                                " " + sources.path() + " " + sources.file("TEXT.txt") +
+                                " && msgen -o " + english + " " + pot + " && msgfilter -i " +
+                                english + " -o " + catalogue->directory_.file("xx.po") +
+                                " sed -e 's/^/T:/'";
+    if (std::system(command.c_str()) == 0) catalogue->compile();
+    return catalogue;
   }
   ~TestCatalogue() {
     unsetenv("LANGUAGE");
@@ -38,6 +49,19 @@ class TestCatalogue {
   bool compiled() const { return compiled_; }
 
  private:
+  TestCatalogue() = default;
+  void compile() {
+    const std::string folder = directory_.file("xx/LC_MESSAGES");
+    std::filesystem::create_directories(folder);
+    const std::string command =
+        "msgfmt -o " + folder + "/" GETTEXT_PACKAGE ".mo " + directory_.file("xx.po");
+    compiled_ = std::system(command.c_str()) == 0;
+    bindtextdomain(GETTEXT_PACKAGE, directory_.path().c_str());
+    bind_textdomain_codeset(GETTEXT_PACKAGE, "UTF-8");
+    setenv("LANGUAGE", "xx", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+  }
+
   TempDir directory_;
   bool compiled_ = false;
 };
@@ -72,6 +96,34 @@ msgstr "Letzte Worte."
   for (const Case& c : cases) EXPECT_EQ(translateBlocks(c.text), c.expected) << c.text;
 }
 
+// Whatever a text file holds, the template the build makes of it has every block the program
+// looks up at run time, so that a catalogue translates each of them.
+TEST(TranslateBlocks, EveryBlockOfTheBuildTemplateIsFoundAtRunTime) {
+  struct Shape {
+    const char* name;
+    const char* text;
+  };
+  const Shape shapes[] = {
+      {"plain", "Heading\n- one\n- two\n\nLast.\n"},
+      {"trailing spaces", "Heading  \n- one \n\nLast. \n"},
+      {"a line of only spaces", "Heading\n   \n- one\n"},
+      {"tabs", "Keys\n-\tCtrl+N\tnew note\n"},
+      {"no trailing newline", "Heading\n\nLast."},
+      {"several blank lines", "Heading\n\n\n\nLast.\n\n"},
+      {"quotes", "Use \"Export Data\" now and then.\n"},
+      {"backslashes", "Paths look like C:\\Users\\me or a\\nb.\n"},
+  };
+  for (const Shape& shape : shapes) {
+    const auto catalogue = TestCatalogue::ofTextFile(shape.text);
+    ASSERT_TRUE(catalogue->compiled()) << shape.name;
+    std::istringstream lines(translateBlocks(shape.text));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      EXPECT_EQ(line.rfind("T:", 0), 0u) << shape.name << ": " << line;
+    }
+  }
+}
+
 TEST(Substitute, PutsEachValueWhereThePatternSays) {
   struct Case {
     const char* pattern;
@@ -94,4 +146,4 @@ TEST(Substitute, PutsEachValueWhereThePatternSays) {
 }
 
 }  // namespace
-}  // namespace quillora::gui
+}  // namespace quillora::info

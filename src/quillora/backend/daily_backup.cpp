@@ -14,6 +14,7 @@
 #include "quillora/backend/file_descriptor.h"
 #include "quillora/backend/link_resolution.h"
 #include "quillora/backend/path_rules.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::backend {
 namespace {
@@ -137,8 +138,9 @@ void DailyBackup::beforeSave(const std::string& dataPath) {
   const Status failed = beforeSave(dataPath, localDate());
   if (!failed || failureSaid_) return;
   failureSaid_ = true;
-  std::fprintf(stderr, "quillora: could not back up the data file: %s\n",
-               failed->message().c_str());
+  std::fprintf(
+      stderr, "quillora: %s\n",
+      info::substitute(_("could not back up the data file: %1"), {failed->message()}).c_str());
 }
 
 }  // namespace quillora::backend

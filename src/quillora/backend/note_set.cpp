@@ -16,6 +16,7 @@
 #include "quillora/gui/sticky_note.h"
 #include "quillora/info/category_defaults.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::backend {
 
@@ -171,7 +172,8 @@ Status NoteSet::Save() {
   if (auto error = writeFileAtomically(path, writeNotes, &guard)) {
     QLOG_DEBUG("Save: error writing file", {"error", error->message()});
     // Notes that cannot be written are at stake, so this is said even without debug logging.
-    std::fprintf(stderr, "quillora: could not save the notes: %s\n", error->message().c_str());
+    std::fprintf(stderr, "quillora: %s\n",
+                 info::substitute(_("could not save the notes: %1"), {error->message()}).c_str());
     return error;
   }
   // Another computer's file that landed while this one was written is merged, and the union

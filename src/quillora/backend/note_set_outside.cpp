@@ -15,6 +15,7 @@
 #include "quillora/backend/unreadable_file.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::backend {
 
@@ -70,10 +71,12 @@ bool NoteSet::mergeOutside(bool beforeSave) {
       unreadableOutside_ = check.problem;
       if (!unreadableSaid_) {
         unreadableSaid_ = true;
-        std::fprintf(stderr,
-                     "quillora: the data file %s was changed outside Quillora and cannot be read "
-                     "(%s); the notes are kept, and it is read again when it changes\n",
-                     path.c_str(), check.problem.c_str());
+        std::fprintf(stderr, "quillora: %s\n",
+                     info::substitute(_("the data file %1 was changed outside Quillora and cannot "
+                                        "be read (%2); the notes are kept, and it is read again "
+                                        "when it changes"),
+                                      {path, check.problem})
+                         .c_str());
       }
       return false;
     case OutsideChanges::Outcome::Changed:
@@ -90,10 +93,11 @@ bool NoteSet::takeDisplaced(const std::string& path, std::optional<FileIdentity>
   auto content = readWholeFile(path);
   auto parsed = content ? parseJsonObject(content.value()) : Expected<json>(content.error());
   if (!parsed || !parsed.value().contains("notes") || !parsed.value()["notes"].is_array()) {
-    std::fprintf(stderr,
-                 "quillora: a data file that arrived while the notes were saved cannot be read; "
-                 "it is kept as %s\n",
-                 path.c_str());
+    std::fprintf(stderr, "quillora: %s\n",
+                 info::substitute(_("a data file that arrived while the notes were saved cannot "
+                                    "be read; it is kept as %1"),
+                                  {path})
+                     .c_str());
     return false;
   }
   DocumentVersion version = documentVersion(parsed.value());
@@ -111,10 +115,11 @@ bool NoteSet::mergeDocument(json document, DocumentVersion version,
   const OutsideKind kind =
       descendsFromBase(version) ? OutsideKind::DataFile : OutsideKind::ConflictCopy;
   if (kind == OutsideKind::ConflictCopy) {
-    std::fprintf(stderr,
-                 "quillora: the data file %s was replaced by one that shares no note with it; "
-                 "its notes are added to yours and none is deleted\n",
-                 path.c_str());
+    std::fprintf(stderr, "quillora: %s\n",
+                 info::substitute(_("the data file %1 was replaced by one that shares no note "
+                                    "with it; its notes are added to yours and none is deleted"),
+                                  {path})
+                     .c_str());
   }
   MergePlan plan = mergeThreeWays(outside_.base(), std::move(document), here, kind);
   logPlan("mergeDocument", plan);
@@ -137,7 +142,9 @@ Status NoteSet::keepUnreadableBeforeSave(const std::string& path) {
   if (!unreadableOutside_) return std::nullopt;
   auto kept = keepUnreadableFile(path);
   if (!kept) return kept.error();
-  std::fprintf(stderr, "quillora: the unreadable data file is kept as %s\n", kept.value().c_str());
+  std::fprintf(
+      stderr, "quillora: %s\n",
+      info::substitute(_("the unreadable data file is kept as %1"), {kept.value()}).c_str());
   unreadableOutside_.reset();
   unreadableSaid_ = false;
   return std::nullopt;
@@ -166,8 +173,10 @@ bool NoteSet::takeConflictCopy(const std::string& path) {
   if (plan.changesHere) Save();
   auto moved = moveIntoFolder(path, DailyBackup::folderFor(realDataFile()));
   if (!moved) {
-    std::fprintf(stderr, "quillora: merged the conflict copy %s but could not move it: %s\n",
-                 path.c_str(), moved.error().message().c_str());
+    std::fprintf(stderr, "quillora: %s\n",
+                 info::substitute(_("merged the conflict copy %1 but could not move it: %2"),
+                                  {path, moved.error().message()})
+                     .c_str());
     return true;
   }
   QLOG_DEBUG("takeConflictCopy: merged and moved", {"path", path}, {"to", moved.value()});

@@ -88,8 +88,9 @@ json placementOf(const json& properties) {
     if (!pair.is_null()) placement[key] = std::move(pair);
   }
   if (const auto it = properties.find("workspace"); it != properties.end()) {
+    // One no window can take is kept as the file holds it all the same.
     json workspace = storedWorkspace(*it);
-    if (!workspace.is_null()) placement["workspace"] = std::move(workspace);
+    placement["workspace"] = workspace.is_null() ? *it : std::move(workspace);
   }
   return placement;
 }

@@ -5,7 +5,7 @@
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/gui/sticky_note.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::gui {
 

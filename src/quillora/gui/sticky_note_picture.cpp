@@ -15,7 +15,7 @@
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/text_history.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 #include "quillora/info/logger.h"
 
 namespace quillora::gui {

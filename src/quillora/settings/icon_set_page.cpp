@@ -18,7 +18,7 @@
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/sticky_note.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 #include "quillora/settings/icon_sets.h"
 #include "quillora/settings/settings_dialog.h"
 
@@ -112,7 +112,7 @@ void SettingsDialog::updateIconPreview() {
     image->set_size_request(kPreviewSize, kPreviewSize);
     if (auto picture = previewIcon(set, icon)) image->set(picture);
     // TRANSLATORS: what a screen reader says of a preview: "Add icon of default".
-    gui::setAccessibleName(*image, gui::substitute(_("%1 icon of %2"), {_(caption), set}));
+    gui::setAccessibleName(*image, info::substitute(_("%1 icon of %2"), {_(caption), set}));
     box->pack_start(*image, false, false, 0);
     box->pack_start(*label, false, false, 0);
     box->set_halign(Gtk::ALIGN_CENTER);

@@ -6,7 +6,7 @@
 #include "quillora/backend/note_set.h"
 #include "quillora/gui/accessible_name.h"
 #include "quillora/gui/sticky_note.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 #include "quillora/settings/colour_choice.h"
 #include "quillora/settings/settings_dialog.h"
 
@@ -114,8 +114,9 @@ void SettingsCategory::showStoredTextColour() {
 void SettingsCategory::nameAccessibly() {
   const std::string text = EName->get_text();
   const std::string name = text.empty() ? _(backend::kNewCategoryName) : text;
-  // TRANSLATORS: what a screen reader says of a field of the category %1.
-  const auto named = [&name](const char* what) { return gui::substitute(_(what), {name}); };
+  const auto named = [&name](const char* what) { return info::substitute(_(what), {name}); };
+  // TRANSLATORS: here and in the five below, what a screen reader says of a field of a
+  // category; %1 is the category's name.
   gui::setAccessibleName(*EName, named(N_("%1: name")));
   gui::setAccessibleName(*CbBG, named(N_("%1: background colour")));
   gui::setAccessibleName(*CbText, named(N_("%1: text colour")));

@@ -12,7 +12,7 @@
 #include "quillora/gui/accessible_name.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/sticky_note.h"
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::settings {
 

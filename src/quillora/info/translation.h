@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace quillora::gui {
+namespace quillora::info {
 
 // The folder of the message catalogues for a program file: "locale" beside it when it runs
-// from its build tree, else the installed one.
+// from its build tree, else share/locale beside the share/quillora it was installed with, else
+// the one of the prefix it was built for.
 std::string localeDirectoryFor(const std::optional<std::string>& programFile);
 
 // Takes the user's locale from the environment and binds the program's text domain (UTF-8)
@@ -26,4 +27,4 @@ std::string translateBlocks(const std::string& text);
 // them where its language wants them; any other % stays as it is.
 std::string substitute(std::string_view pattern, std::initializer_list<std::string_view> values);
 
-}  // namespace quillora::gui
+}  // namespace quillora::info

@@ -1,4 +1,4 @@
-#include "quillora/gui/translation.h"
+#include "quillora/info/translation.h"
 
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 
 #include "quillora/backend/path_rules.h"
 
-namespace quillora::gui {
+namespace quillora::info {
 namespace {
 
 bool isDirectory(const std::string& path) {
@@ -27,9 +27,17 @@ std::optional<std::string> programFile() {
 }  // namespace
 
 std::string localeDirectoryFor(const std::optional<std::string>& program) {
-  if (program) {
-    const std::string beside = backend::joinPath(backend::dirName(*program), "locale");
-    if (isDirectory(beside)) return beside;
+  if (!program) return QUILLORA_LOCALEDIR;
+  const std::string directory = backend::dirName(*program);
+  const std::string beside = backend::joinPath(directory, "locale");
+  if (isDirectory(beside)) return beside;
+  // Installed under another prefix than it was built for (staged, relocated, an AppDir), it
+  // finds the catalogues installed with it, as it finds its other files.
+  const std::string shared = backend::cleanPath(backend::joinPath(directory, "../share"));
+  if (directory.size() >= 3 && directory.compare(directory.size() - 3, 3, "bin") == 0 &&
+      isDirectory(backend::joinPath(shared, "quillora")) &&
+      isDirectory(backend::joinPath(shared, "locale"))) {
+    return backend::joinPath(shared, "locale");
   }
   return QUILLORA_LOCALEDIR;
 }
@@ -80,4 +88,4 @@ std::string substitute(std::string_view pattern, std::initializer_list<std::stri
   return result;
 }
 
-}  // namespace quillora::gui
+}  // namespace quillora::info
