@@ -335,7 +335,7 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
       bytes = std::move(onDisk).value();
     }
     if (!bytes) continue;
-    if (auto picture = NoteSet->iconPictures->scaled(*bytes, kIconSize)) image->set(picture);
+    if (auto picture = NoteSet->iconPictures->scaled(*bytes, kIconSize, 1)) image->set(picture);
   }
 }
 
