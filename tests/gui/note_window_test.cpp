@@ -4,9 +4,12 @@
 #include <gtkmm/image.h>
 
 #include "quillora/backend/json_reader.h"
+#include "quillora/gui/icon_pictures.h"
 #include "quillora/gui/picture_encoding.h"
+#include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/x11_class.h"
 #include "support/data_file_writes.h"
+#include "support/device_pixels.h"
 #include "tests/gui/gui_fixture.h"
 
 // Xlib's macros clash with the C++ bindings, so it comes after them.
@@ -446,12 +449,22 @@ TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
 TEST_F(NoteWindowTest, ButtonIconsAreTwentyPixelsSquare) {
   load(R"({"notes":[{"uuid":"n1"}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
-  for (Gtk::Image* image : {window.ImgAdd, window.ImgClose, window.ImgLock, window.ImgUnlock,
-                            window.ImgResizeR, window.ImgMenu}) {
-    auto pixbuf = image->get_pixbuf();
-    ASSERT_TRUE(pixbuf);
-    EXPECT_EQ(pixbuf->get_width(), 20);
-    EXPECT_EQ(pixbuf->get_height(), 20);
+  const std::pair<Gtk::Image*, const char*> icons[] = {
+      {window.ImgAdd, "add"},       {window.ImgClose, "close"},     {window.ImgLock, "lock"},
+      {window.ImgUnlock, "unlock"}, {window.ImgResizeR, "resizer"}, {window.ImgMenu, "menu"}};
+  for (const auto& [image, name] : icons) {
+    auto surface = shownSurface(*image);
+    ASSERT_TRUE(surface) << name;
+    EXPECT_EQ(surface->get_width(), 20);
+    EXPECT_EQ(surface->get_height(), 20);
+    // Drawn as ever on a plain screen: decoded at the drawing's own size, then scaled.
+    if (!image->is_ancestor(*window.WinMain)) continue;  // the lock picture not shown
+    ASSERT_TRUE(pumpUntil([&] { return image->get_allocated_width() >= 20; })) << name;
+    const auto bytes = gui::getEmbeddedIcon(std::string(name) + ".svg", &set);
+    ASSERT_TRUE(bytes.ok()) << name;
+    const auto ever =
+        gui::pixbufFromBytes(bytes.value())->scale_simple(20, 20, Gdk::INTERP_BILINEAR);
+    EXPECT_EQ(leastDifferenceWithin(drawnPixels(*image, 1), pixelsOf(ever)), 0) << name;
   }
 }
 
@@ -461,10 +474,32 @@ TEST_F(NoteWindowTest, WindowsShareTheirButtonPictures) {
   const gui::StickyNote& first = *set.Notes[0]->GUI;
   for (const auto& note : set.Notes) {
     const gui::StickyNote& window = *note->GUI;
-    EXPECT_EQ(window.ImgAdd->get_pixbuf(), first.ImgAdd->get_pixbuf());
-    EXPECT_EQ(window.ImgResizeR->get_pixbuf(), first.ImgResizeR->get_pixbuf());
-    EXPECT_NE(window.ImgLock->get_pixbuf(), window.ImgUnlock->get_pixbuf());
+    const auto shown = [](const Gtk::Image* image) { return shownSurface(*image)->cobj(); };
+    EXPECT_EQ(shown(window.ImgAdd), shown(first.ImgAdd));
+    EXPECT_EQ(shown(window.ImgResizeR), shown(first.ImgResizeR));
+    EXPECT_NE(shown(window.ImgLock), shown(window.ImgUnlock));
   }
+}
+
+// One picture per icon, size and scale, a surface of that scale; bytes that are no picture give
+// none.
+TEST_F(NoteWindowTest, IconPicturesAreMadeOncePerSizeAndScale) {
+  gui::IconPictures pictures;
+  const std::string bytes = gui::resourceGetter()->GetEmbeddedIcon("default/add.svg").value();
+  for (int scale : {1, 2, 3}) {
+    const auto picture = pictures.scaled(bytes, 20, scale);
+    ASSERT_TRUE(picture) << scale;
+    EXPECT_EQ(pictures.scaled(bytes, 20, scale)->cobj(), picture->cobj()) << scale;
+    EXPECT_NE(pictures.scaled(bytes, 24, scale)->cobj(), picture->cobj()) << scale;
+    EXPECT_EQ(cairo_image_surface_get_width(picture->cobj()), 20 * scale);
+    double x = 0;
+    double y = 0;
+    cairo_surface_get_device_scale(picture->cobj(), &x, &y);
+    EXPECT_EQ(x, scale);
+    EXPECT_EQ(y, scale);
+  }
+  EXPECT_NE(pictures.scaled(bytes, 20, 1)->cobj(), pictures.scaled(bytes, 20, 2)->cobj());
+  EXPECT_FALSE(pictures.scaled("no picture at all", 20, 2));
 }
 
 }  // namespace

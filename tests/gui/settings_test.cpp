@@ -13,6 +13,7 @@
 #include "quillora/gui/base_path.h"
 #include "quillora/settings/icon_sets.h"
 #include "quillora/settings/settings_dialog.h"
+#include "support/device_pixels.h"
 #include "tests/gui/application_fixture.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -346,15 +347,13 @@ TEST_F(SettingsTest, IconSetsComeFromTheBuiltInsAndTheIconFolder) {
     ASSERT_NE(image, nullptr);
     pictures.push_back(image->get_storage_type());
   }
-  EXPECT_EQ(pictures[0], Gtk::IMAGE_PIXBUF) << "neon has its add icon";
+  EXPECT_EQ(pictures[0], Gtk::IMAGE_SURFACE) << "neon has its add icon";
   for (int i = 1; i < 6; ++i) EXPECT_EQ(pictures[i], Gtk::IMAGE_EMPTY) << i;
 }
 
-std::string pixelsOf(const Gtk::Image& image) {
-  auto picture = const_cast<Gtk::Image&>(image).get_pixbuf();
-  if (!picture) return "";
-  return std::string(reinterpret_cast<const char*>(picture->get_pixels()),
-                     static_cast<std::size_t>(picture->get_rowstride() * picture->get_height()));
+std::vector<std::uint32_t> pixelsOf(const Gtk::Image& image) {
+  auto picture = shownSurface(image);
+  return picture ? testing::pixelsOf(picture).argb : std::vector<std::uint32_t>();
 }
 
 TEST_F(SettingsTest, ChoosingASetSavesItAndEveryNoteTakesItsIcons) {
@@ -366,21 +365,21 @@ TEST_F(SettingsTest, ChoosingASetSavesItAndEveryNoteTakesItsIcons) {
   // Showing the set in force is not a choice: nothing is stored or saved.
   EXPECT_EQ(set.Properties["icon_set"], "no such set");
   EXPECT_FALSE(fileExists(set.DataFile));
-  std::vector<std::string> before;
+  std::vector<std::vector<std::uint32_t>> before;
   for (const auto& note : set.Notes) before.push_back(pixelsOf(*note->GUI->ImgAdd));
   const auto previewOfAdd = [&] {
     auto* box = dynamic_cast<Gtk::Box*>(dialog.GridIconPreview->get_child_at(0, 0));
     return box != nullptr ? pixelsOf(*dynamic_cast<Gtk::Image*>(box->get_children().front()))
-                          : std::string();
+                          : std::vector<std::uint32_t>();
   };
-  const std::string previewBefore = previewOfAdd();
+  const auto previewBefore = previewOfAdd();
 
   dialog.CbIconSet->set_active(1);
   EXPECT_NE(previewOfAdd(), previewBefore) << "the preview shows the chosen set";
   EXPECT_EQ(saved()["properties"]["icon_set"], "set-1");
   for (std::size_t i = 0; i < set.Notes.size(); ++i) {
     EXPECT_NE(pixelsOf(*set.Notes[i]->GUI->ImgAdd), before[i]) << "note " << i;
-    EXPECT_EQ(set.Notes[i]->GUI->ImgAdd->get_pixbuf()->get_width(), 20);
+    EXPECT_EQ(shownSurface(*set.Notes[i]->GUI->ImgAdd)->get_width(), 20);
   }
 }
 

@@ -1,6 +1,6 @@
 // Button icons: the renderings built into the program are the very pictures the icons give when
 // rendered at run time, at each scale built in; at scale 1 an icon is drawn as it always was, on
-// a scaled screen with as many more pixels; and each icon is rendered once per size and scale.
+// a scaled screen with as many more pixels.
 #include <gtest/gtest.h>
 
 #include <gdkmm/wrap_init.h>
@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "quillora/gui/icon_pictures.h"
 #include "quillora/gui/icon_rendering.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "resources/embedded_resources.h"
@@ -127,24 +126,15 @@ TEST_F(IconPicturesTest, OnAScaledScreenAnIconIsDrawnForItsDevicePixels) {
   }
 }
 
-TEST_F(IconPicturesTest, EachIconIsRenderedOncePerScaleAndOtherBytesAreRenderedAtRunTime) {
-  IconPictures pictures;
-  const std::string bytes = builtIn("default/add.svg");
-  const auto first = pictures.scaled(bytes, 20, 1);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(pictures.scaled(bytes, 20, 1), first);
-  const auto twice = pictures.scaled(bytes, 20, 2);
-  ASSERT_TRUE(twice);
-  EXPECT_EQ(twice->get_width(), 40);
-  EXPECT_EQ(pictures.scaled(bytes, 20, 2), twice);
-  // An icon of the user's own (not built in) is rendered here, at any size and scale.
+// The user's own icons, built in nowhere, at any size and scale.
+TEST_F(IconPicturesTest, OtherBytesAreRenderedAtAnySizeAndScale) {
   const std::string own = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
                           R"(<rect width="8" height="8" fill="#ff0000"/></svg>)";
-  const auto drawn = pictures.scaled(own, 12, 2);
+  const auto drawn = renderIcon(own, 12, 2);
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->get_width(), 24);
   EXPECT_EQ(pixelsOf(drawn).argb.front(), 0xffff0000u);
-  EXPECT_FALSE(pictures.scaled("no picture at all", 20, 1));
+  EXPECT_FALSE(renderIcon("no picture at all", 20, 2));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include "quillora/gui/icon_rendering.h"
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/resource_lookup.h"
+#include "quillora/gui/scaled_picture.h"
 
 namespace quillora::gui {
 
-Glib::RefPtr<Gdk::Pixbuf> IconPictures::scaled(const std::string& bytes, int size, int scale) {
+Cairo::RefPtr<Cairo::Surface> IconPictures::scaled(const std::string& bytes, int size, int scale) {
   const auto key = std::make_tuple(bytes, size, scale);
   if (auto found = pictures_.find(key); found != pictures_.end()) return found->second;
   Glib::RefPtr<Gdk::Pixbuf> picture;
@@ -18,8 +19,7 @@ Glib::RefPtr<Gdk::Pixbuf> IconPictures::scaled(const std::string& bytes, int siz
   if (!picture) picture = renderIcon(bytes, size, scale);
   if (pictures_.size() >= kMostPictures) pictures_.clear();
   // A failure is kept too: bytes that are no picture are not decoded again for every window.
-  pictures_.emplace(key, picture);
-  return picture;
+  return pictures_.emplace(key, scaledSurface(picture, scale)).first->second;
 }
 
 }  // namespace quillora::gui
