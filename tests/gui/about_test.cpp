@@ -1,7 +1,11 @@
-// The About dialog's text: centred picture and header, version lines, the notice left-aligned.
+// The About dialog's text: centred picture and header, version lines, the notice left-aligned;
+// the program's drawing at the top as large as meant and sharp on a screen of any scale.
 #include <gtkmm/dialog.h>
+#include <gtkmm/image.h>
 #include <gtkmm/textview.h>
 
+#include "quillora/gui/session.h"
+#include "support/device_pixels.h"
 #include "tests/gui/application_fixture.h"
 #include "tests/gui/gui_fixture.h"
 
@@ -77,6 +81,36 @@ TEST(AboutDialog, TwoResponsesInOneTurnCloseItOnce) {
   ASSERT_NE(about, nullptr);
   about->response(Gtk::RESPONSE_CLOSE);
   about->response(Gtk::RESPONSE_DELETE_EVENT);
+  EXPECT_TRUE(pumpUntil([] { return openDialogTitled("About Quillora") == nullptr; }));
+}
+
+// 96 pixels square, each a pixel of the screen: drawn at the size it is shown for the screen's
+// scale, not a smaller picture enlarged.
+TEST(AboutDialog, TheProgramsDrawingIsNinetySixPixelsDrawnForTheScreen) {
+  sharedApplication().ShowAbout();
+  Gtk::Dialog* about = openDialogTitled("About Quillora");
+  ASSERT_NE(about, nullptr);
+  auto anchor = textViewIn(*about)->get_buffer()->begin().get_child_anchor();
+  ASSERT_TRUE(anchor);
+  const auto shown = anchor->get_widgets();
+  ASSERT_EQ(shown.size(), 1u);
+  auto* image = dynamic_cast<Gtk::Image*>(shown.front());
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return image->get_allocated_width() > 1; }));
+  EXPECT_EQ(image->get_allocated_width(), 96);
+  EXPECT_EQ(image->get_allocated_height(), 96);
+  const int scale = image->get_scale_factor();
+  const auto surface = shownSurface(*image);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(deviceScale(surface), scale);
+  const auto drawing =
+      resources::GetEmbeddedIcon(gui::IsWayland() ? "quillora-wayland.svg" : "quillora.svg");
+  ASSERT_TRUE(drawing.ok());
+  const int pixels = 96 * scale;
+  EXPECT_LT(leastDifferenceWithin(drawnPixels(*image, scale),
+                                  pixelsOf(drawnAt(drawing.value(), pixels, pixels))),
+            1.0);
+  about->response(Gtk::RESPONSE_CLOSE);
   EXPECT_TRUE(pumpUntil([] { return openDialogTitled("About Quillora") == nullptr; }));
 }
 
