@@ -6,11 +6,11 @@
 #include "quillora/backend/json_reader.h"
 #include "quillora/gui/icon_pictures.h"
 #include "quillora/gui/picture_encoding.h"
-#include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/x11_class.h"
 #include "support/data_file_writes.h"
 #include "support/device_pixels.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/shown_icons.h"
 
 // Xlib's macros clash with the C++ bindings, so it comes after them.
 #include <X11/Xlib.h>
@@ -446,26 +446,10 @@ TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
             false);
 }
 
+// Drawn as ever on a plain screen: decoded at the drawing's own size, then scaled to 20 pixels.
 TEST_F(NoteWindowTest, ButtonIconsAreTwentyPixelsSquare) {
   load(R"({"notes":[{"uuid":"n1"}]})");
-  gui::StickyNote& window = *set.Notes[0]->GUI;
-  const std::pair<Gtk::Image*, const char*> icons[] = {
-      {window.ImgAdd, "add"},       {window.ImgClose, "close"},     {window.ImgLock, "lock"},
-      {window.ImgUnlock, "unlock"}, {window.ImgResizeR, "resizer"}, {window.ImgMenu, "menu"}};
-  for (const auto& [image, name] : icons) {
-    auto surface = shownSurface(*image);
-    ASSERT_TRUE(surface) << name;
-    EXPECT_EQ(surface->get_width(), 20);
-    EXPECT_EQ(surface->get_height(), 20);
-    // Drawn as ever on a plain screen: decoded at the drawing's own size, then scaled.
-    if (!image->is_ancestor(*window.WinMain)) continue;  // the lock picture not shown
-    ASSERT_TRUE(pumpUntil([&] { return image->get_allocated_width() >= 20; })) << name;
-    const auto bytes = gui::getEmbeddedIcon(std::string(name) + ".svg", &set);
-    ASSERT_TRUE(bytes.ok()) << name;
-    const auto ever =
-        gui::pixbufFromBytes(bytes.value())->scale_simple(20, 20, Gdk::INTERP_BILINEAR);
-    EXPECT_EQ(leastDifferenceWithin(drawnPixels(*image, 1), pixelsOf(ever)), 0) << name;
-  }
+  expectButtonIconsFor(*set.Notes[0]->GUI, 1);
 }
 
 // Each icon is decoded once for the whole set: every window shows the very same picture.

@@ -15,6 +15,7 @@
 #include "quillora/settings/settings_dialog.h"
 #include "support/device_pixels.h"
 #include "tests/gui/application_fixture.h"
+#include "tests/gui/disk_icon_sets.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
@@ -41,36 +42,6 @@ void pick(Gtk::ColorButton& button, const char* colour) {
   button.set_rgba(Gdk::RGBA(colour));
   g_signal_emit_by_name(button.gobj(), "color-set");
 }
-
-// Icon set folders under the base path for one test; they go with it.
-class DiskIconSets {
- public:
-  DiskIconSets() : folder_(gui::getBasePath() + "/assets/Icons") {
-    createdAssets_ = !std::filesystem::exists(gui::getBasePath() + "/assets");
-    std::filesystem::create_directories(folder_);
-  }
-  ~DiskIconSets() {
-    std::error_code ignored;
-    for (const auto& set : made_) std::filesystem::remove_all(folder_ + "/" + set, ignored);
-    if (createdAssets_) std::filesystem::remove_all(gui::getBasePath() + "/assets", ignored);
-  }
-  // A set folder holding the named icons, each a copy of the built-in default one.
-  void add(const std::string& set, const std::vector<std::string>& icons) {
-    // A run that crashed may have left the folder behind.
-    std::filesystem::remove_all(folder_ + "/" + set);
-    std::filesystem::create_directories(folder_ + "/" + set);
-    made_.push_back(set);
-    for (const auto& icon : icons) {
-      const auto bytes = gui::resourceGetter()->GetEmbeddedIcon("default/" + icon);
-      writeFile(folder_ + "/" + set + "/" + icon, bytes.value());
-    }
-  }
-
- private:
-  std::string folder_;
-  bool createdAssets_ = false;
-  std::vector<std::string> made_;
-};
 
 const std::vector<std::string> kAllIcons = {"add.svg",    "close.svg", "lock.svg",
                                             "unlock.svg", "menu.svg",  "resizer.svg"};
