@@ -1,34 +1,13 @@
 // The About dialog's text: centred picture and header, version lines, the notice left-aligned;
 // the program's drawing at the top as large as meant and sharp on a screen of any scale.
-#include <gtkmm/dialog.h>
-#include <gtkmm/image.h>
-#include <gtkmm/textview.h>
-
 #include "quillora/gui/session.h"
 #include "support/device_pixels.h"
+#include "tests/gui/about_dialog.h"
 #include "tests/gui/application_fixture.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
 namespace {
-
-Gtk::Dialog* openDialogTitled(const std::string& title) {
-  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-    auto* dialog = dynamic_cast<Gtk::Dialog*>(window);
-    if (dialog != nullptr && dialog->get_visible() && dialog->get_title() == title) return dialog;
-  }
-  return nullptr;
-}
-
-Gtk::TextView* textViewIn(Gtk::Widget& widget) {
-  if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::TextView* view = textViewIn(*child)) return view;
-    }
-  }
-  return nullptr;
-}
 
 TEST(AboutDialog, ShowsCentredHeaderAndLeftAlignedNotice) {
   app::IndicatorStickyNotes& application = sharedApplication();
@@ -90,11 +69,7 @@ TEST(AboutDialog, TheProgramsDrawingIsNinetySixPixelsDrawnForTheScreen) {
   sharedApplication().ShowAbout();
   Gtk::Dialog* about = openDialogTitled("About Quillora");
   ASSERT_NE(about, nullptr);
-  auto anchor = textViewIn(*about)->get_buffer()->begin().get_child_anchor();
-  ASSERT_TRUE(anchor);
-  const auto shown = anchor->get_widgets();
-  ASSERT_EQ(shown.size(), 1u);
-  auto* image = dynamic_cast<Gtk::Image*>(shown.front());
+  Gtk::Image* image = programDrawingIn(*about);
   ASSERT_NE(image, nullptr);
   ASSERT_TRUE(pumpUntil([&] { return image->get_allocated_width() > 1; }));
   EXPECT_EQ(image->get_allocated_width(), 96);
