@@ -71,7 +71,8 @@ TEST(AboutDialog, TheProgramsDrawingIsNinetySixPixelsDrawnForTheScreen) {
   ASSERT_NE(about, nullptr);
   Gtk::Image* image = programDrawingIn(*about);
   ASSERT_NE(image, nullptr);
-  ASSERT_TRUE(pumpUntil([&] { return image->get_allocated_width() > 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return image->get_mapped(); }));
+  ASSERT_TRUE(waitForFrame(*image));
   EXPECT_EQ(image->get_allocated_width(), 96);
   EXPECT_EQ(image->get_allocated_height(), 96);
   const int scale = image->get_scale_factor();

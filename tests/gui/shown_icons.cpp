@@ -52,6 +52,7 @@ void expectShownFor(const Gtk::Image& image, const std::string& bytes, int size,
 void expectDrawnFor(Gtk::Image& image, const std::string& bytes, int size, int scale) {
   ASSERT_TRUE(pumpUntil([&] { return image.get_mapped() && image.get_allocated_width() >= size; }))
       << "not on screen";
+  ASSERT_TRUE(waitForFrame(image));
   const auto drawn = drawnPixels(image, scale);
   const double toExpected = leastDifferenceWithin(drawn, expectedPixels(bytes, size, scale));
   EXPECT_LE(toExpected, tolerance(scale));
@@ -63,15 +64,23 @@ void expectDrawnFor(Gtk::Image& image, const std::string& bytes, int size, int s
   EXPECT_LT(toExpected, toEnlarged / 4) << toEnlarged << " from the plain picture enlarged";
 }
 
-void expectButtonIconsFor(gui::StickyNote& window, int scale) {
+void expectButtonIconsShownFor(gui::StickyNote& window, int scale) {
   ASSERT_EQ(window.WinMain->get_scale_factor(), scale);
   for (const auto& [image, name] : buttonIcons(window)) {
     SCOPED_TRACE(name);
-    const std::string bytes = iconBytes(window, name);
-    // The drawing first: a program that shows no surface at all still draws something.
-    if (image->is_ancestor(*window.WinMain)) expectDrawnFor(*image, bytes, 20, scale);
-    expectShownFor(*image, bytes, 20, scale);
+    expectShownFor(*image, iconBytes(window, name), 20, scale);
   }
+}
+
+void expectButtonIconsFor(gui::StickyNote& window, int scale) {
+  ASSERT_EQ(window.WinMain->get_scale_factor(), scale);
+  // The drawing first: a program that shows no surface at all still draws something.
+  for (const auto& [image, name] : buttonIcons(window)) {
+    SCOPED_TRACE(name);
+    if (image->is_ancestor(*window.WinMain))
+      expectDrawnFor(*image, iconBytes(window, name), 20, scale);
+  }
+  expectButtonIconsShownFor(window, scale);
 }
 
 }  // namespace quillora::testing

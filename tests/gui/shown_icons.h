@@ -26,7 +26,10 @@ void expectShownFor(const Gtk::Image& image, const std::string& bytes, int size,
 // enlarged. For an image on screen.
 void expectDrawnFor(Gtk::Image& image, const std::string& bytes, int size, int scale);
 
-// Every picture of the window's buttons shown for `scale`, and those on screen drawn so.
+// Every picture of the window's buttons shown for `scale`.
+void expectButtonIconsShownFor(gui::StickyNote& window, int scale);
+
+// And those on screen drawn so.
 void expectButtonIconsFor(gui::StickyNote& window, int scale);
 
 }  // namespace quillora::testing
