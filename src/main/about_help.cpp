@@ -1,4 +1,6 @@
 // The About and Help dialogs, built afresh from the built-in interface file at each opening.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -6,6 +8,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/image.h>
 #include <gtkmm/textview.h>
 
 #include "main/indicator_sticky_notes.h"
@@ -14,12 +17,17 @@
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/pixbuf_utils.h"
+#include "quillora/gui/scaled_picture.h"
 #include "quillora/gui/session.h"
 #include "quillora/info/translation.h"
 #include "resources/embedded_resources.h"
 
 namespace quillora::app {
 namespace {
+
+// The program's drawing at the top of the About text: its larger side, in pixels of the screen's
+// own scale.
+constexpr int kProgramPictureSize = 96;
 
 Glib::RefPtr<Gdk::Pixbuf> scaled(const Glib::RefPtr<Gdk::Pixbuf>& picture, double scale) {
   if (!picture || scale <= 0 || scale == 1) return picture;
@@ -43,6 +51,41 @@ std::pair<Glib::RefPtr<Gtk::Builder>, Gtk::Dialog*> loadDialog(const char* id) {
 
 std::string textOr(const Expected<std::string>& text, const std::string& fallback) {
   return text && !text.value().empty() ? text.value() : fallback;
+}
+
+// A drawing rendered at its largest to fit in `most` x `most` pixels: a vector drawing is drawn
+// at that size, not enlarged from its own.
+Glib::RefPtr<Gdk::Pixbuf> drawnToFit(const std::string& bytes, int most) {
+  const auto fit = [most](int width, int height) {
+    const double zoom = static_cast<double>(most) / std::max({width, height, 1});
+    return std::make_pair(static_cast<int>(std::lround(width * zoom)),
+                          static_cast<int>(std::lround(height * zoom)));
+  };
+  auto picture = gui::pixbufFromBytesDrawnAt(bytes, fit);
+  if (!picture) return picture;
+  const auto [width, height] = fit(picture->get_width(), picture->get_height());
+  return gui::scalePixbufToSize(picture, width, height);
+}
+
+// Puts the program's drawing at the start of the text, drawn for the scale of the screen the
+// dialog is on, and again whenever that changes; false when there is no such drawing.
+bool insertProgramPicture(Gtk::TextView& view, const std::string& name) {
+  auto bytes = resources::GetEmbeddedIcon(name);
+  if (!bytes)
+    bytes = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/" + name));
+  if (!bytes) return false;
+  const auto drawn = [bytes = bytes.value()](int scale) {
+    return gui::scaledSurface(drawnToFit(bytes, kProgramPictureSize * scale), scale);
+  };
+  auto surface = drawn(view.get_scale_factor());
+  if (!surface) return false;
+  auto buffer = view.get_buffer();
+  auto* image = Gtk::make_managed<Gtk::Image>(surface);
+  view.add_child_at_anchor(*image, buffer->create_child_anchor(buffer->begin()));
+  buffer->insert(buffer->end(), "\n\n");
+  image->property_scale_factor().signal_changed().connect(
+      [image, drawn] { image->set(drawn(image->get_scale_factor())); });
+  return true;
 }
 
 }  // namespace
@@ -103,7 +146,7 @@ void IndicatorStickyNotes::ShowAbout() {
                           buffer->get_iter_at_offset(at + 1));
     };
     const std::string topPicture = gui::IsWayland() ? "quillora-wayland.svg" : "quillora.svg";
-    centreOne(insertPicture(buffer, topPicture, true, 0.15));
+    if (insertProgramPicture(*view, topPicture)) centreOne(0);
     const int start = buffer->end().get_offset();
     buffer->insert(buffer->end(), header + "\n" + notice);
     const int headerLength = static_cast<int>(g_utf8_strlen(header.c_str(), -1));

@@ -167,6 +167,8 @@ TEST_F(TrayTest, QuitSavesAndTheIconFolderGoes) {
   EXPECT_EQ(tray_->itemProperty("IconName"), "quillora");
   EXPECT_NE(themePath.find("quillora-icon-"), std::string::npos);
   EXPECT_TRUE(fileExists(themePath + "/quillora.svg"));
+  // A drawing, which the tray host draws sharp at whatever size and scale it shows its icons.
+  EXPECT_NE(readFile(themePath + "/quillora.svg").find("<svg"), std::string::npos);
   // Hide All installs the icon afresh; the folder of the previous one goes.
   click(labels::kHideAll);
   std::string newer;

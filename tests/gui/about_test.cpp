@@ -1,30 +1,13 @@
-// The About dialog's text: centred picture and header, version lines, the notice left-aligned.
-#include <gtkmm/dialog.h>
-#include <gtkmm/textview.h>
-
+// The About dialog's text: centred picture and header, version lines, the notice left-aligned;
+// the program's drawing at the top as large as meant and sharp on a screen of any scale.
+#include "quillora/gui/session.h"
+#include "support/device_pixels.h"
+#include "tests/gui/about_dialog.h"
 #include "tests/gui/application_fixture.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
 namespace {
-
-Gtk::Dialog* openDialogTitled(const std::string& title) {
-  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-    auto* dialog = dynamic_cast<Gtk::Dialog*>(window);
-    if (dialog != nullptr && dialog->get_visible() && dialog->get_title() == title) return dialog;
-  }
-  return nullptr;
-}
-
-Gtk::TextView* textViewIn(Gtk::Widget& widget) {
-  if (auto* view = dynamic_cast<Gtk::TextView*>(&widget)) return view;
-  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-    for (Gtk::Widget* child : container->get_children()) {
-      if (Gtk::TextView* view = textViewIn(*child)) return view;
-    }
-  }
-  return nullptr;
-}
 
 TEST(AboutDialog, ShowsCentredHeaderAndLeftAlignedNotice) {
   app::IndicatorStickyNotes& application = sharedApplication();
@@ -77,6 +60,33 @@ TEST(AboutDialog, TwoResponsesInOneTurnCloseItOnce) {
   ASSERT_NE(about, nullptr);
   about->response(Gtk::RESPONSE_CLOSE);
   about->response(Gtk::RESPONSE_DELETE_EVENT);
+  EXPECT_TRUE(pumpUntil([] { return openDialogTitled("About Quillora") == nullptr; }));
+}
+
+// 96 pixels square, each a pixel of the screen: drawn at the size it is shown for the screen's
+// scale, not a smaller picture enlarged.
+TEST(AboutDialog, TheProgramsDrawingIsNinetySixPixelsDrawnForTheScreen) {
+  sharedApplication().ShowAbout();
+  Gtk::Dialog* about = openDialogTitled("About Quillora");
+  ASSERT_NE(about, nullptr);
+  Gtk::Image* image = programDrawingIn(*about);
+  ASSERT_NE(image, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return image->get_mapped(); }));
+  ASSERT_TRUE(waitForFrame(*image));
+  EXPECT_EQ(image->get_allocated_width(), 96);
+  EXPECT_EQ(image->get_allocated_height(), 96);
+  const int scale = image->get_scale_factor();
+  const auto surface = shownSurface(*image);
+  ASSERT_TRUE(surface);
+  EXPECT_EQ(deviceScale(surface), scale);
+  const auto drawing =
+      resources::GetEmbeddedIcon(gui::IsWayland() ? "quillora-wayland.svg" : "quillora.svg");
+  ASSERT_TRUE(drawing.ok());
+  const int pixels = 96 * scale;
+  EXPECT_LT(leastDifferenceWithin(drawnPixels(*image, scale),
+                                  pixelsOf(drawnAt(drawing.value(), pixels, pixels))),
+            1.0);
+  about->response(Gtk::RESPONSE_CLOSE);
   EXPECT_TRUE(pumpUntil([] { return openDialogTitled("About Quillora") == nullptr; }));
 }
 

@@ -3,6 +3,7 @@
 #include <gtkmm/texttag.h>
 
 #include "quillora/gui/builder_utils.h"
+#include "support/device_pixels.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
@@ -89,8 +90,9 @@ TEST_F(NoteWindowTest, ButtonsHoldTheirPicturesAsImageButtonsDo) {
     Gtk::Box row;
     Gtk::Button ours;
     Gtk::Button gtks;
-    Gtk::Image ourImage(image->get_pixbuf());
-    Gtk::Image gtkImage(image->get_pixbuf());
+    Gtk::Image ourImage;
+    Gtk::Image gtkImage;
+    for (Gtk::Image* copy : {&ourImage, &gtkImage}) copy->set(shownSurface(*image));
     for (Gtk::Button* made : {&ours, &gtks}) {
       made->set_relief(Gtk::RELIEF_NONE);
       row.pack_start(*made, false, false);

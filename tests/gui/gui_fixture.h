@@ -38,6 +38,20 @@ inline void pumpFor(std::chrono::milliseconds span) {
   pumpUntil([] { return false; }, span);
 }
 
+// Runs the main loop until the window of `widget` has painted a frame asked for now, and so laid
+// out what was pending: a widget drawn by hand then draws as on screen.
+inline bool waitForFrame(Gtk::Widget& widget) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+  if (clock == nullptr) return false;
+  bool painted = false;
+  const gulong handler = g_signal_connect_swapped(
+      clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+  widget.get_toplevel()->queue_draw();
+  const bool done = pumpUntil([&] { return painted; });
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
 // The background colour the window's style context computes, as "#rrggbb".
 inline std::string backgroundOf(Gtk::Widget& widget) {
   GdkRGBA* colour = nullptr;

@@ -4,10 +4,13 @@
 #include <gtkmm/image.h>
 
 #include "quillora/backend/json_reader.h"
+#include "quillora/gui/icon_pictures.h"
 #include "quillora/gui/picture_encoding.h"
 #include "quillora/gui/x11_class.h"
 #include "support/data_file_writes.h"
+#include "support/device_pixels.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/shown_icons.h"
 
 // Xlib's macros clash with the C++ bindings, so it comes after them.
 #include <X11/Xlib.h>
@@ -443,16 +446,10 @@ TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
             false);
 }
 
+// Drawn as ever on a plain screen: decoded at the drawing's own size, then scaled to 20 pixels.
 TEST_F(NoteWindowTest, ButtonIconsAreTwentyPixelsSquare) {
   load(R"({"notes":[{"uuid":"n1"}]})");
-  gui::StickyNote& window = *set.Notes[0]->GUI;
-  for (Gtk::Image* image : {window.ImgAdd, window.ImgClose, window.ImgLock, window.ImgUnlock,
-                            window.ImgResizeR, window.ImgMenu}) {
-    auto pixbuf = image->get_pixbuf();
-    ASSERT_TRUE(pixbuf);
-    EXPECT_EQ(pixbuf->get_width(), 20);
-    EXPECT_EQ(pixbuf->get_height(), 20);
-  }
+  expectButtonIconsFor(*set.Notes[0]->GUI, 1);
 }
 
 // Each icon is decoded once for the whole set: every window shows the very same picture.
@@ -461,10 +458,32 @@ TEST_F(NoteWindowTest, WindowsShareTheirButtonPictures) {
   const gui::StickyNote& first = *set.Notes[0]->GUI;
   for (const auto& note : set.Notes) {
     const gui::StickyNote& window = *note->GUI;
-    EXPECT_EQ(window.ImgAdd->get_pixbuf(), first.ImgAdd->get_pixbuf());
-    EXPECT_EQ(window.ImgResizeR->get_pixbuf(), first.ImgResizeR->get_pixbuf());
-    EXPECT_NE(window.ImgLock->get_pixbuf(), window.ImgUnlock->get_pixbuf());
+    const auto shown = [](const Gtk::Image* image) { return shownSurface(*image)->cobj(); };
+    EXPECT_EQ(shown(window.ImgAdd), shown(first.ImgAdd));
+    EXPECT_EQ(shown(window.ImgResizeR), shown(first.ImgResizeR));
+    EXPECT_NE(shown(window.ImgLock), shown(window.ImgUnlock));
   }
+}
+
+// One picture per icon, size and scale, a surface of that scale; bytes that are no picture give
+// none.
+TEST_F(NoteWindowTest, IconPicturesAreMadeOncePerSizeAndScale) {
+  gui::IconPictures pictures;
+  const std::string bytes = gui::resourceGetter()->GetEmbeddedIcon("default/add.svg").value();
+  for (int scale : {1, 2, 3}) {
+    const auto picture = pictures.scaled(bytes, 20, scale);
+    ASSERT_TRUE(picture) << scale;
+    EXPECT_EQ(pictures.scaled(bytes, 20, scale)->cobj(), picture->cobj()) << scale;
+    EXPECT_NE(pictures.scaled(bytes, 24, scale)->cobj(), picture->cobj()) << scale;
+    EXPECT_EQ(cairo_image_surface_get_width(picture->cobj()), 20 * scale);
+    double x = 0;
+    double y = 0;
+    cairo_surface_get_device_scale(picture->cobj(), &x, &y);
+    EXPECT_EQ(x, scale);
+    EXPECT_EQ(y, scale);
+  }
+  EXPECT_NE(pictures.scaled(bytes, 20, 1)->cobj(), pictures.scaled(bytes, 20, 2)->cobj());
+  EXPECT_FALSE(pictures.scaled("no picture at all", 20, 2));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "quillora/gui/base_path.h"
 #include "quillora/settings/icon_sets.h"
 #include "quillora/settings/settings_dialog.h"
+#include "support/device_pixels.h"
 #include "tests/gui/application_fixture.h"
+#include "tests/gui/disk_icon_sets.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace quillora::testing {
@@ -40,36 +42,6 @@ void pick(Gtk::ColorButton& button, const char* colour) {
   button.set_rgba(Gdk::RGBA(colour));
   g_signal_emit_by_name(button.gobj(), "color-set");
 }
-
-// Icon set folders under the base path for one test; they go with it.
-class DiskIconSets {
- public:
-  DiskIconSets() : folder_(gui::getBasePath() + "/assets/Icons") {
-    createdAssets_ = !std::filesystem::exists(gui::getBasePath() + "/assets");
-    std::filesystem::create_directories(folder_);
-  }
-  ~DiskIconSets() {
-    std::error_code ignored;
-    for (const auto& set : made_) std::filesystem::remove_all(folder_ + "/" + set, ignored);
-    if (createdAssets_) std::filesystem::remove_all(gui::getBasePath() + "/assets", ignored);
-  }
-  // A set folder holding the named icons, each a copy of the built-in default one.
-  void add(const std::string& set, const std::vector<std::string>& icons) {
-    // A run that crashed may have left the folder behind.
-    std::filesystem::remove_all(folder_ + "/" + set);
-    std::filesystem::create_directories(folder_ + "/" + set);
-    made_.push_back(set);
-    for (const auto& icon : icons) {
-      const auto bytes = gui::resourceGetter()->GetEmbeddedIcon("default/" + icon);
-      writeFile(folder_ + "/" + set + "/" + icon, bytes.value());
-    }
-  }
-
- private:
-  std::string folder_;
-  bool createdAssets_ = false;
-  std::vector<std::string> made_;
-};
 
 const std::vector<std::string> kAllIcons = {"add.svg",    "close.svg", "lock.svg",
                                             "unlock.svg", "menu.svg",  "resizer.svg"};
@@ -346,15 +318,13 @@ TEST_F(SettingsTest, IconSetsComeFromTheBuiltInsAndTheIconFolder) {
     ASSERT_NE(image, nullptr);
     pictures.push_back(image->get_storage_type());
   }
-  EXPECT_EQ(pictures[0], Gtk::IMAGE_PIXBUF) << "neon has its add icon";
+  EXPECT_EQ(pictures[0], Gtk::IMAGE_SURFACE) << "neon has its add icon";
   for (int i = 1; i < 6; ++i) EXPECT_EQ(pictures[i], Gtk::IMAGE_EMPTY) << i;
 }
 
-std::string pixelsOf(const Gtk::Image& image) {
-  auto picture = const_cast<Gtk::Image&>(image).get_pixbuf();
-  if (!picture) return "";
-  return std::string(reinterpret_cast<const char*>(picture->get_pixels()),
-                     static_cast<std::size_t>(picture->get_rowstride() * picture->get_height()));
+std::vector<std::uint32_t> pixelsOf(const Gtk::Image& image) {
+  auto picture = shownSurface(image);
+  return picture ? testing::pixelsOf(picture).argb : std::vector<std::uint32_t>();
 }
 
 TEST_F(SettingsTest, ChoosingASetSavesItAndEveryNoteTakesItsIcons) {
@@ -366,21 +336,21 @@ TEST_F(SettingsTest, ChoosingASetSavesItAndEveryNoteTakesItsIcons) {
   // Showing the set in force is not a choice: nothing is stored or saved.
   EXPECT_EQ(set.Properties["icon_set"], "no such set");
   EXPECT_FALSE(fileExists(set.DataFile));
-  std::vector<std::string> before;
+  std::vector<std::vector<std::uint32_t>> before;
   for (const auto& note : set.Notes) before.push_back(pixelsOf(*note->GUI->ImgAdd));
   const auto previewOfAdd = [&] {
     auto* box = dynamic_cast<Gtk::Box*>(dialog.GridIconPreview->get_child_at(0, 0));
     return box != nullptr ? pixelsOf(*dynamic_cast<Gtk::Image*>(box->get_children().front()))
-                          : std::string();
+                          : std::vector<std::uint32_t>();
   };
-  const std::string previewBefore = previewOfAdd();
+  const auto previewBefore = previewOfAdd();
 
   dialog.CbIconSet->set_active(1);
   EXPECT_NE(previewOfAdd(), previewBefore) << "the preview shows the chosen set";
   EXPECT_EQ(saved()["properties"]["icon_set"], "set-1");
   for (std::size_t i = 0; i < set.Notes.size(); ++i) {
     EXPECT_NE(pixelsOf(*set.Notes[i]->GUI->ImgAdd), before[i]) << "note " << i;
-    EXPECT_EQ(set.Notes[i]->GUI->ImgAdd->get_pixbuf()->get_width(), 20);
+    EXPECT_EQ(shownSurface(*set.Notes[i]->GUI->ImgAdd)->get_width(), 20);
   }
 }
 

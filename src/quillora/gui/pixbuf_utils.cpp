@@ -7,17 +7,38 @@
 #include "quillora/gui/picture_encoding.h"
 
 namespace quillora::gui {
+namespace {
 
-Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format) {
+Glib::RefPtr<Gdk::Pixbuf> decode(const std::string& bytes, const char* format,
+                                 const DrawnSize& drawnSize) {
   try {
     auto loader =
         format != nullptr ? Gdk::PixbufLoader::create(format) : Gdk::PixbufLoader::create();
+    if (drawnSize) {
+      Gdk::PixbufLoader* const raw = loader.get();
+      loader->signal_size_prepared().connect([raw, &drawnSize](int width, int height) {
+        if (!raw->get_format().is_scalable()) return;
+        const auto [drawnWidth, drawnHeight] = drawnSize(width, height);
+        if (drawnWidth != width || drawnHeight != height) raw->set_size(drawnWidth, drawnHeight);
+      });
+    }
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
     loader->close();
     return loader->get_pixbuf();
   } catch (const Glib::Error&) {
     return {};
   }
+}
+
+}  // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytes(const std::string& bytes, const char* format) {
+  return decode(bytes, format, {});
+}
+
+Glib::RefPtr<Gdk::Pixbuf> pixbufFromBytesDrawnAt(const std::string& bytes,
+                                                 const DrawnSize& drawnSize) {
+  return decode(bytes, nullptr, drawnSize);
 }
 
 bool isStrictBase64(const std::string& text) {

@@ -115,6 +115,9 @@ void StickyNote::connectHandlers() {
   WinMain->signal_focus_in_event().connect(sigc::mem_fun(*this, &StickyNote::onFocusIn), false);
   WinMain->signal_configure_event().connect(sigc::mem_fun(*this, &StickyNote::onConfigure), false);
   WinMain->signal_delete_event().connect(sigc::mem_fun(*this, &StickyNote::onWindowDelete), false);
+  // Moved to a screen of another scale, the window draws its icons afresh for it.
+  WinMain->property_scale_factor().signal_changed().connect(
+      sigc::mem_fun(*this, &StickyNote::ReloadIcons));
 }
 
 void StickyNote::makeHeaderBarLayout() {
@@ -325,6 +328,8 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
       {ImgAdd, "add"},       {ImgClose, "close"},     {ImgLock, "lock"},
       {ImgUnlock, "unlock"}, {ImgResizeR, "resizer"}, {menuImage, "menu"}};
   if (!NoteSet->iconPictures) NoteSet->iconPictures = std::make_shared<IconPictures>();
+  // The window's scale, for the lock picture out of it too, which follows no window.
+  const int scale = WinMain->get_scale_factor();
   for (const auto& [image, name] : pairs) {
     if (image == nullptr) continue;
     const std::string fileName = std::string(name) + ".svg";
@@ -335,7 +340,7 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
       bytes = std::move(onDisk).value();
     }
     if (!bytes) continue;
-    if (auto picture = NoteSet->iconPictures->scaled(*bytes, kIconSize)) image->set(picture);
+    if (auto picture = NoteSet->iconPictures->scaled(*bytes, kIconSize, scale)) image->set(picture);
   }
 }
 

@@ -15,8 +15,9 @@
 #include "quillora/gui/base_path.h"
 #include "quillora/gui/builder_utils.h"
 #include "quillora/gui/container_utils.h"
-#include "quillora/gui/pixbuf_utils.h"
+#include "quillora/gui/icon_rendering.h"
 #include "quillora/gui/resource_lookup.h"
+#include "quillora/gui/scaled_picture.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/info/translation.h"
 #include "quillora/settings/icon_sets.h"
@@ -40,22 +41,20 @@ bool fileExists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-// An icon of a set as the preview shows it: from the icon folder on disk, else built in; empty
-// when neither has it.
-Glib::RefPtr<Gdk::Pixbuf> previewIcon(const std::string& set, const std::string& icon) {
+// An icon of a set as the preview shows it on a screen of that scale: from the icon folder on
+// disk, else built in; empty when neither has it.
+Glib::RefPtr<Gdk::Pixbuf> previewPicture(const std::string& set, const std::string& icon,
+                                         int scale) {
   const std::string onDisk =
       backend::joinPath(gui::getBasePath(), "assets/Icons/" + set + "/" + icon + ".svg");
-  Glib::RefPtr<Gdk::Pixbuf> picture;
+  Expected<std::string> bytes = Error("no icon " + icon + " in " + set);
   if (fileExists(onDisk)) {
-    if (auto bytes = backend::readWholeFile(onDisk)) picture = gui::pixbufFromBytes(bytes.value());
+    bytes = backend::readWholeFile(onDisk);
   } else if (const gui::ResourceGetter* getter = gui::resourceGetter()) {
-    if (auto bytes = getter->GetEmbeddedIcon(set + "/" + icon + ".svg")) {
-      picture = gui::pixbufFromBytes(bytes.value());
-    }
+    bytes = getter->GetEmbeddedIcon(set + "/" + icon + ".svg");
   }
-  if (!picture) return picture;
-  auto scaled = gui::scalePixbufToSize(picture, kPreviewSize, kPreviewSize);
-  return scaled ? scaled : picture;
+  if (!bytes) return {};
+  return gui::renderIcon(bytes.value(), kPreviewSize, scale);
 }
 
 }  // namespace
@@ -81,6 +80,9 @@ void SettingsDialog::setupIconSetSelection() {
   if (active != names.end()) CbIconSet->set_active(static_cast<int>(active - names.begin()));
   // Connected only now, so that choosing the current set above is not taken for a change.
   CbIconSet->signal_changed().connect(sigc::mem_fun(*this, &SettingsDialog::OnIconSetChanged));
+  // Moved to a screen of another scale, the dialog draws the preview afresh for it.
+  WSettings->property_scale_factor().signal_changed().connect(
+      sigc::mem_fun(*this, &SettingsDialog::updateIconPreview));
 }
 
 void SettingsDialog::OnIconSetChanged() {
@@ -102,6 +104,11 @@ void SettingsDialog::updateIconPreview() {
   if (!active) return;
   const std::string set = Glib::ustring((*active)[iconSetColumns_.name]).raw();
   if (set.empty()) return;
+  // Drawn for the screen the dialog is on.
+  const auto previewIcon = [scale = WSettings->get_scale_factor()](const std::string& ofSet,
+                                                                   const std::string& icon) {
+    return gui::scaledSurface(previewPicture(ofSet, icon, scale), scale);
+  };
   for (std::size_t i = 0; i < kPreviewIcons.size(); ++i) {
     const auto& [icon, caption] = kPreviewIcons[i];
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 5);
