@@ -59,5 +59,8 @@ export WAYLAND_DISPLAY=$socket
 export GDK_BACKEND=wayland
 export NO_AT_BRIDGE=1
 unset DISPLAY XDG_SESSION_TYPE
+# The tests read the English texts, whatever the language of the session they run in.
+unset LANGUAGE LC_ALL
+export LC_MESSAGES=C
 
 dbus-run-session -- "$@"
