@@ -1,6 +1,6 @@
 // Notes on a Weston of two outputs, of scale 1 and 2. On the first a note's icons are those of a
-// plain screen; moved to the second (made full screen there: a Wayland client places no window
-// itself) they are drawn for its scale, both pictures of the lock button too.
+// plain screen; moved to the second they are drawn for its scale, both pictures of the lock
+// button too. A Wayland client places no window itself: full screen puts it on one output.
 #include <gdk/gdk.h>
 
 #include <chrono>
@@ -39,8 +39,12 @@ TEST_F(TwoScaleOutputs, ANoteMovedToAnOutputOfAnotherScaleDrawsItsIconsForIt) {
   load(R"({"notes":[{"uuid":"n1"}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;
   constexpr std::chrono::seconds kMoveDeadline{20};
+  // Where Weston opens a window may reach onto the second output: full screen on the first, it
+  // lies on that one alone.
+  window.WinMain->fullscreen_on_monitor(window.WinMain->get_screen(), 0);
   ASSERT_TRUE(pumpUntil([&] { return shownFor(window, 1); }, kMoveDeadline));
-  expectButtonIconsFor(window, 1);
+  expectButtonIconsShownFor(window, 1);
+  expectDrawnFor(*window.ImgResizeR, iconBytes(window, "resizer"), 20, 1);
 
   window.WinMain->fullscreen_on_monitor(window.WinMain->get_screen(), 1);
   ASSERT_TRUE(pumpUntil([&] { return shownFor(window, 2); }, kMoveDeadline));
