@@ -67,14 +67,24 @@ Glib::RefPtr<Gdk::Pixbuf> drawnToFit(const std::string& bytes, int most) {
   return gui::scalePixbufToSize(picture, width, height);
 }
 
+// A picture's bytes: built in, else the file of that name in the assets folder on disk or its
+// Icons folder.
+std::optional<std::string> pictureBytes(const std::string& name) {
+  if (auto bytes = resources::GetEmbeddedIcon(name)) return std::move(bytes).value();
+  const std::string assets = backend::joinPath(gui::getBasePath(), "assets");
+  for (const std::string& file :
+       {backend::joinPath(assets, name), backend::joinPath(assets, "Icons/" + name)}) {
+    if (auto bytes = backend::readWholeFile(file)) return std::move(bytes).value();
+  }
+  return std::nullopt;
+}
+
 // Puts the program's drawing at the start of the text, drawn for the scale of the screen the
 // dialog is on, and again whenever that changes; false when there is no such drawing.
 bool insertProgramPicture(Gtk::TextView& view, const std::string& name) {
-  auto bytes = resources::GetEmbeddedIcon(name);
-  if (!bytes)
-    bytes = backend::readWholeFile(backend::joinPath(gui::getBasePath(), "assets/" + name));
+  const auto bytes = pictureBytes(name);
   if (!bytes) return false;
-  const auto drawn = [bytes = bytes.value()](int scale) {
+  const auto drawn = [bytes = *bytes](int scale) {
     return gui::scaledSurface(drawnToFit(bytes, kProgramPictureSize * scale), scale);
   };
   auto surface = drawn(view.get_scale_factor());
@@ -88,37 +98,22 @@ bool insertProgramPicture(Gtk::TextView& view, const std::string& name) {
   return true;
 }
 
-}  // namespace
-
-// Loads one picture and inserts it; the offset of the picture, or -1 when none could be loaded.
+// Loads one picture, scaled by `scale` (0 for none), and puts it at the end of the text after a
+// blank line; the offset of the picture, or -1 when none could be loaded.
 int insertPicture(const Glib::RefPtr<Gtk::TextBuffer>& buffer, const std::string& name,
-                  bool atStart, double scale) {
-  Glib::RefPtr<Gdk::Pixbuf> picture;
-  if (auto bytes = resources::GetEmbeddedIcon(name)) {
-    picture = gui::pixbufFromBytes(bytes.value());
-  } else {
-    const std::string base = gui::getBasePath();
-    std::string file = backend::joinPath(base, "assets/" + name);
-    if (!g_file_test(file.c_str(), G_FILE_TEST_EXISTS)) {
-      file = backend::joinPath(base, "assets/Icons/" + name);
-    }
-    try {
-      picture = Gdk::Pixbuf::create_from_file(file);
-    } catch (const Glib::Error&) {
-    }
-  }
+                  double scale) {
+  const auto bytes = pictureBytes(name);
+  if (!bytes) return -1;
+  Glib::RefPtr<Gdk::Pixbuf> picture = gui::pixbufFromBytes(*bytes);
   if (!picture) return -1;
   picture = scaled(picture, scale);
-  if (atStart) {
-    buffer->insert_pixbuf(buffer->begin(), picture);
-    buffer->insert(buffer->end(), "\n\n");
-    return 0;
-  }
   buffer->insert(buffer->end(), "\n\n");
   const int offset = buffer->end().get_offset();
   buffer->insert_pixbuf(buffer->end(), picture);
   return offset;
 }
+
+}  // namespace
 
 void IndicatorStickyNotes::ShowAbout() {
   auto [builder, dialog] = loadDialog("AboutWindow");
@@ -152,7 +147,7 @@ void IndicatorStickyNotes::ShowAbout() {
     const int headerLength = static_cast<int>(g_utf8_strlen(header.c_str(), -1));
     buffer->apply_tag(centre, buffer->get_iter_at_offset(start),
                       buffer->get_iter_at_offset(start + headerLength));
-    centreOne(insertPicture(buffer, "vornickapp-thankyou.webp", false, 0));
+    centreOne(insertPicture(buffer, "vornickapp-thankyou.webp", 0));
   }
   Gtk::Button* close = nullptr;
   builder->get_widget("bAboutClose", close);
@@ -185,7 +180,7 @@ void IndicatorStickyNotes::ShowHelp() {
   if (view != nullptr) {
     auto buffer = view->get_buffer();
     buffer->set_text(help);
-    const int at = insertPicture(buffer, "vornick-dad-small.webp", false, 0.7);
+    const int at = insertPicture(buffer, "vornick-dad-small.webp", 0.7);
     if (at >= 0) {
       auto centre = buffer->create_tag("center-justify-help");
       centre->property_justification() = Gtk::JUSTIFY_CENTER;

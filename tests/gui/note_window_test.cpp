@@ -425,6 +425,26 @@ TEST_F(NoteWindowTest, LeavingANoteWritesAtOnceOnlyWhenItsTextWasEdited) {
   EXPECT_EQ(backend::parseJson(readFile(set.DataFile)).value()["notes"][0]["body"], "abc");
 }
 
+// The lock button's picture that is out of the button (the unlock one of a locked note, the lock
+// one of an unlocked note) goes with its window.
+TEST_F(NoteWindowTest, TheLockButtonsOtherPictureGoesWithTheWindow) {
+  load(R"({"notes":[{"uuid":"n1"},{"uuid":"n2","properties":{"locked":true}}]})");
+  gpointer outOfUnlocked = set.Notes[0]->GUI->ImgLock->gobj();
+  gpointer outOfLocked = set.Notes[1]->GUI->ImgUnlock->gobj();
+  gpointer inLocked = set.Notes[1]->GUI->ImgLock->gobj();
+  gpointer window = set.Notes[1]->GUI->WinMain->gobj();
+  for (gpointer* watched : {&outOfUnlocked, &outOfLocked, &inLocked, &window}) {
+    g_object_add_weak_pointer(G_OBJECT(*watched), watched);
+  }
+  set.Notes.clear();
+  EXPECT_TRUE(pumpUntil([&] { return window == nullptr && inLocked == nullptr; }));
+  EXPECT_EQ(outOfUnlocked, nullptr) << "the lock picture of the unlocked note";
+  EXPECT_EQ(outOfLocked, nullptr) << "the unlock picture of the locked note";
+  for (gpointer* watched : {&outOfUnlocked, &outOfLocked, &inLocked, &window}) {
+    if (*watched != nullptr) g_object_remove_weak_pointer(G_OBJECT(*watched), watched);
+  }
+}
+
 TEST_F(NoteWindowTest, LockStateChangesEditingAndTheLockButton) {
   load(R"({"notes":[{"uuid":"n1","properties":{"locked":true}}]})");
   gui::StickyNote& window = *set.Notes[0]->GUI;

@@ -54,7 +54,7 @@ class DoubleScaleScreen : public NoteWindowTest {
   void SetUp() override {
     ASSERT_EQ(gdk_monitor_get_scale_factor(gdk_display_get_monitor(gdk_display_get_default(), 0)),
               2)
-        << "run with GDK_SCALE=2";
+        << "run with QUILLORA_TEST_SCALE=2 (through with-display.sh)";
     NoteWindowTest::SetUp();
   }
 };

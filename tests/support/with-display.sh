@@ -30,6 +30,12 @@ export GTK_IM_MODULE=gtk-im-context-simple
 # wants another language sets it for the program it starts.
 unset LANGUAGE LC_ALL
 export LC_MESSAGES=C
+# Nor the scale of that session: QUILLORA_TEST_SCALE sets one for the tests of a scaled screen.
+if [ -n "${QUILLORA_TEST_SCALE:-}" ]; then
+  export GDK_SCALE=$QUILLORA_TEST_SCALE
+else
+  unset GDK_SCALE GDK_DPI_SCALE
+fi
 
 if [ -n "$window_manager" ]; then
   "$window_manager" >"$workdir/wm.log" 2>&1 &

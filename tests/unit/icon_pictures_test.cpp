@@ -137,5 +137,37 @@ TEST_F(IconPicturesTest, OtherBytesAreRenderedAtAnySizeAndScale) {
   EXPECT_FALSE(renderIcon("no picture at all", 20, 2));
 }
 
+// A drawing of odd proportions or of a huge natural size fills the square at every scale, as
+// the natural drawing stretched fills it, and is drawn at about the size it is shown at.
+TEST_F(IconPicturesTest, OddAndHugeDrawingsFillTheSquareAtEveryScale) {
+  // A drawing that fills its own natural size, in that size's proportions.
+  const auto svg = [](int width, int height) {
+    const std::string w = std::to_string(width);
+    const std::string h = std::to_string(height);
+    return R"(<svg xmlns="http://www.w3.org/2000/svg" width=")" + w + R"(" height=")" + h +
+           R"(" viewBox="0 0 )" + w + " " + h +
+           R"("><rect width="100%" height="100%" fill="#0000ff"/></svg>)";
+  };
+  for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"wide", svg(40, 10)},
+                                    {"huge", svg(100000, 100000)},
+                                    {"huge and wide", svg(100000, 25000)}}) {
+    for (int scale : {1, 2}) {
+      SCOPED_TRACE(std::string(name) + " at scale " + std::to_string(scale));
+      const auto drawn = renderIcon(bytes, 20, scale);
+      ASSERT_TRUE(drawn);
+      ASSERT_EQ(drawn->get_width(), 20 * scale);
+      ASSERT_EQ(drawn->get_height(), 20 * scale);
+      // Opaque blue in every corner region: no transparent bands.
+      const auto argb = pixelsOf(drawn).argb;
+      const int side = 20 * scale;
+      for (int at :
+           {side / 4 * side + side / 4, (side - side / 4) * side + side / 4,
+            side / 4 * side + side - side / 4, (side - side / 4) * side + side - 1 - side / 4}) {
+        EXPECT_EQ(argb[static_cast<std::size_t>(at)], 0xff0000ffu) << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillora::gui

@@ -57,6 +57,13 @@ StickyNote::~StickyNote() {
   scrollerPending_.disconnect();
   deleteRangeWatch_.disconnect();
   if (TxtNote != nullptr) g_signal_handlers_disconnect_by_data(TxtNote->gobj(), this);
+  // The lock button's other picture is in no window: once taken out of the button it has no
+  // owner that would end it with the window.
+  for (Gtk::Image* spare : {ImgLock, ImgUnlock}) {
+    if (spare != nullptr && spare->get_parent() == nullptr) {
+      gtk_widget_destroy(GTK_WIDGET(spare->gobj()));
+    }
+  }
 }
 
 std::unique_ptr<StickyNote> StickyNote::create(backend::Note& note) {
@@ -339,8 +346,15 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
     } else if (auto onDisk = backend::readWholeFile(backend::joinPath(Path, "Icons/" + fileName))) {
       bytes = std::move(onDisk).value();
     }
-    if (!bytes) continue;
-    if (auto picture = NoteSet->iconPictures->scaled(*bytes, kIconSize, scale)) image->set(picture);
+    // An icon this set or scale cannot show leaves its button empty, not showing another's.
+    const Cairo::RefPtr<Cairo::Surface> picture =
+        bytes ? NoteSet->iconPictures->scaled(*bytes, kIconSize, scale)
+              : Cairo::RefPtr<Cairo::Surface>();
+    if (picture) {
+      image->set(picture);
+    } else {
+      image->clear();
+    }
   }
 }
 

@@ -16,9 +16,9 @@
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/stored_geometry.h"
 #include "quillora/gui/text_history.h"
-#include "quillora/info/translation.h"
 #include "quillora/gui/work_areas.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 #include "quillora/window_calls/window_calls.h"
 
 namespace quillora::gui {

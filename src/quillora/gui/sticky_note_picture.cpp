@@ -15,8 +15,8 @@
 #include "quillora/gui/pixbuf_utils.h"
 #include "quillora/gui/sticky_note.h"
 #include "quillora/gui/text_history.h"
-#include "quillora/info/translation.h"
 #include "quillora/info/logger.h"
+#include "quillora/info/translation.h"
 
 namespace quillora::gui {
 namespace {
