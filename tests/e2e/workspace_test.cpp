@@ -95,5 +95,42 @@ TEST_F(WorkspaceTest, ANoteComesBackOnItsWorkspaceAndOneOnAllWorkspacesStaysTher
   EXPECT_EQ(again->waitForExit(), 0);
 }
 
+// A window manager that starts after the notes are up (a slow session, a manager restarted)
+// puts every window on its current workspace: each note is moved back to its own, and the data
+// file keeps it. Run on a display of its own, without a manager of the suite's.
+using LateWindowManager = QuilloraRun;
+
+TEST_F(LateWindowManager, NotesGoBackToTheirWorkspacesWhenTheManagerComesAfterThem) {
+  ASSERT_FALSE(windowManagerRuns()) << "run on a display without a window manager";
+  ASSERT_EQ(mkdir(home.file(".config").c_str(), 0700), 0);
+  writeFile(dataPath(),
+            R"({"notes":[{"uuid":"ws100000","body":"one","properties":{"workspace":2}},)"
+            R"({"uuid":"ws200000","body":"all","properties":{"workspace":4294967295}}]})");
+  auto quillora = start();
+  ASSERT_TRUE(
+      waitUntil([&] { return running(*quillora) && visibleNoteWindows(*quillora).size() == 2; }));
+  const std::string one = findWindow(quillora->pid(), kOnWorkspace);
+  const std::string all = findWindow(quillora->pid(), kOnAll);
+  ASSERT_FALSE(one.empty());
+  ASSERT_FALSE(all.empty());
+
+  // Openbox's own configuration has four workspaces.
+  TempDir managerOutput;
+  ChildProcess manager({"/usr/bin/openbox"}, {{"HOME", home.path()}}, managerOutput.path());
+  ASSERT_TRUE(waitUntil([&] {
+    return windowManagerRuns() && std::stoi("0" + xdotool({"get_num_desktops"})) >= 3;
+  })) << manager.standardError();
+  EXPECT_TRUE(waitUntil([&] { return workspaceOf(one) == 2; })) << workspaceOf(one);
+  EXPECT_TRUE(waitUntil([&] { return workspaceOf(all) == kAllWorkspaces; })) << workspaceOf(all);
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  manager.sendSignal(SIGTERM);
+  manager.waitForExit();
+  auto notes = readData()["notes"];
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]["properties"]["workspace"], 2);
+  EXPECT_EQ(notes[1]["properties"]["workspace"], kAllWorkspaces);
+}
+
 }  // namespace
 }  // namespace quillora::testing

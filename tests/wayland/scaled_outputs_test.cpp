@@ -46,6 +46,14 @@ TEST_F(TwoScaleOutputs, ANoteMovedToAnOutputOfAnotherScaleDrawsItsIconsForIt) {
   expectButtonIconsShownFor(window, 1);
   expectDrawnFor(*window.ImgResizeR, iconBytes(window, "resizer"), 20, 1);
 
+  // Weston moves a full-screen window to another output only from a window that is not.
+  window.WinMain->unfullscreen();
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        GdkWindow* shown = window.WinMain->get_window()->gobj();
+        return (gdk_window_get_state(shown) & GDK_WINDOW_STATE_FULLSCREEN) == 0;
+      },
+      kMoveDeadline));
   window.WinMain->fullscreen_on_monitor(window.WinMain->get_screen(), 1);
   ASSERT_TRUE(pumpUntil([&] { return shownFor(window, 2); }, kMoveDeadline));
   // A full-screen window hides its header bar, and the buttons in it: only the resizer is drawn.

@@ -161,6 +161,10 @@ class StickyNote : public sigc::trackable {
   std::optional<guint32> storedWorkspace() const;
   // The request for the workspace waiting for the window's map; a newer one replaces it.
   sigc::connection workspaceAtMap_;
+  // The stored workspace was asked for, or could not be (no window manager yet), and the
+  // manager has not said so since: a workspace it gives the window meanwhile is not the user's.
+  bool workspaceUnconfirmed_ = false;
+  void askForWorkspace(guint32 desktop);
 
   // Window identification by title; see the callers for their differences.
   enum class IdentifyBy { AssignWindowID, Reveal };

@@ -2,6 +2,7 @@
 // the manager's _NET_WM_DESKTOP on the window is kept in the note's "workspace" property, and
 // the manager is asked for that workspace again whenever the window is shown.
 #include <cmath>
+#include <utility>
 
 #include "quillora/backend/note.h"
 #include "quillora/gui/session.h"
@@ -32,6 +33,14 @@ void StickyNote::followWorkspace() {
         // A withdrawn (hidden) window loses the property; the note keeps its workspace.
         if (event->atom != desktopAtom() || event->state != GDK_PROPERTY_NEW_VALUE) return false;
         const guint32 desktop = gdk_x11_window_get_desktop(event->window);
+        const auto wanted = storedWorkspace();
+        if (std::exchange(workspaceUnconfirmed_, false) && wanted && *wanted != desktop) {
+          // A manager that came after the window (started late, or restarted) puts it on the
+          // current workspace: it is asked once for the note's own. One without that workspace
+          // leaves it where it is, and the note keeps the one it had.
+          askForWorkspace(*wanted);
+          return false;
+        }
         const auto stored = Note->Properties.find(kWorkspace);
         if (stored == Note->Properties.end() || *stored != desktop) {
           Note->Properties[kWorkspace] = desktop;
@@ -47,28 +56,38 @@ void StickyNote::restoreWorkspace() {
   const auto stored = storedWorkspace();
   if (!stored) return;
   workspaceAtMap_.disconnect();
+  workspaceUnconfirmed_ = true;
   const guint32 desktop = *stored;
   gtk_widget_realize(GTK_WIDGET(WinMain->gobj()));
   GdkWindow* window = WinMain->get_window()->gobj();
   if (!managerHasWorkspaces(window)) return;
+  if (desktop == kAllWorkspaces || gdk_window_is_visible(window)) {
+    askForWorkspace(desktop);
+  } else {
+    // GTK would stick it again at this map, should it have been stuck once.
+    WinMain->unstick();
+    // GTK clears the property as it maps the window: the manager is asked once it is mapped,
+    // while the note is still transparent, waiting to be placed.
+    workspaceAtMap_ = WinMain->signal_map_event().connect(
+        [this, desktop](GdkEventAny*) {
+          workspaceAtMap_.disconnect();
+          askForWorkspace(desktop);
+          return false;
+        },
+        false);
+  }
+}
+
+void StickyNote::askForWorkspace(guint32 desktop) {
   if (desktop == kAllWorkspaces) {
     WinMain->stick();
     return;
   }
   // GTK would stick it again at each map, should it have been stuck once.
   WinMain->unstick();
-  if (gdk_window_is_visible(window)) {
+  GdkWindow* window = WinMain->get_window() ? WinMain->get_window()->gobj() : nullptr;
+  if (window != nullptr && gdk_window_is_visible(window)) {
     gdk_x11_window_move_to_desktop(window, desktop);
-  } else {
-    // GTK clears the property as it maps the window: the manager is asked once it is mapped,
-    // while the note is still transparent, waiting to be placed.
-    workspaceAtMap_ = WinMain->signal_map_event().connect(
-        [this, desktop](GdkEventAny*) {
-          workspaceAtMap_.disconnect();
-          gdk_x11_window_move_to_desktop(WinMain->get_window()->gobj(), desktop);
-          return false;
-        },
-        false);
   }
 }
 
