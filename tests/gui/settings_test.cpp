@@ -354,6 +354,31 @@ TEST_F(SettingsTest, ChoosingASetSavesItAndEveryNoteTakesItsIcons) {
   }
 }
 
+// A set of the user's whose icon cannot be drawn: its button shows the built-in icon, not none
+// and not the icon of the set shown before.
+TEST_F(SettingsTest, AnIconOfAUsersSetThatCannotBeDrawnGivesWayToTheBuiltInOne) {
+  DiskIconSets disk;
+  disk.addFiles("broken", {{"add.svg", "<svg"}, {"close.svg", ""}});
+  for (const std::string& icon : kAllIcons) {
+    if (icon != "add.svg" && icon != "close.svg") {
+      writeFile(gui::getBasePath() + "/assets/Icons/broken/" + icon,
+                gui::resourceGetter()->GetEmbeddedIcon("set-1/" + icon).value());
+    }
+  }
+  load(R"({"properties":{"icon_set":"set-1"},"notes":[{"uuid":"n1"}]})");
+  gui::StickyNote& window = *set.Notes[0]->GUI;
+  set.Properties["icon_set"] = "default";
+  window.ReloadIcons();
+  const auto builtIn = pixelsOf(*window.ImgAdd);
+  set.Properties["icon_set"] = "set-2";
+  window.ReloadIcons();
+  ASSERT_NE(pixelsOf(*window.ImgAdd), builtIn);
+  set.Properties["icon_set"] = "broken";
+  window.ReloadIcons();
+  EXPECT_EQ(pixelsOf(*window.ImgAdd), builtIn) << "an unreadable drawing";
+  EXPECT_FALSE(pixelsOf(*window.ImgClose).empty()) << "an empty file";
+}
+
 TEST(ShowSettings, OpensTheDialogAndSavesTheRepairedColours) {
   app::IndicatorStickyNotes& application = sharedApplication();
   ASSERT_FALSE(application.NoteSet->Loads(

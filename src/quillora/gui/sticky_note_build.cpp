@@ -346,10 +346,17 @@ void StickyNote::loadIconsFromEmbedded(Gtk::Image* menuImage) {
     } else if (auto onDisk = backend::readWholeFile(backend::joinPath(Path, "Icons/" + fileName))) {
       bytes = std::move(onDisk).value();
     }
-    // An icon this set or scale cannot show leaves its button empty, not showing another's.
-    const Cairo::RefPtr<Cairo::Surface> picture =
-        bytes ? NoteSet->iconPictures->scaled(*bytes, kIconSize, scale)
-              : Cairo::RefPtr<Cairo::Surface>();
+    Cairo::RefPtr<Cairo::Surface> picture;
+    if (bytes) picture = NoteSet->iconPictures->scaled(*bytes, kIconSize, scale);
+    // An icon of the user's set that cannot be drawn (a broken or empty file) gives way to the
+    // built-in one: a button without a picture cannot be found. Without either the button
+    // shows none, rather than another set's or another scale's.
+    const ResourceGetter* getter = resourceGetter();
+    if (!picture && getter != nullptr) {
+      if (auto builtIn = getter->GetEmbeddedIcon("default/" + fileName)) {
+        picture = NoteSet->iconPictures->scaled(builtIn.value(), kIconSize, scale);
+      }
+    }
     if (picture) {
       image->set(picture);
     } else {
