@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtkmm/menu.h>
@@ -88,6 +89,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void forgetSettingsDialog(settings::SettingsDialog* closed);
 
   bool quitting_ = false;
+  // Whether the tray's middle click hides every note (else it shows them); none without a tray.
+  std::optional<bool> middleClickHides_;
   // The tray indicator comes once the first note is on screen.
   std::unique_ptr<FirstMap> indicatorStart_;
   // A rebuild of the note list waiting for the main loop: many changes at once (every window

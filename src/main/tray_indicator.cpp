@@ -139,13 +139,14 @@ void IndicatorStickyNotes::updateIndicatorIcon() {
 
 void IndicatorStickyNotes::connectSecondaryActivate() {
   if (!Menu || Indicator == nullptr) return;
-  const std::string target =
-      _(backend::isTrue(NoteSet->Properties, "all_visible") ? labels::kHideAll : labels::kShowAll);
+  const bool hides = backend::isTrue(NoteSet->Properties, "all_visible");
+  const std::string target = _(hides ? labels::kHideAll : labels::kShowAll);
   for (Gtk::Widget* child : Menu->get_children()) {
     auto* item = dynamic_cast<Gtk::MenuItem*>(child);
     if (item != nullptr && item->get_label() == target) {
       app_indicator_set_secondary_activate_target(indicatorOf(Indicator),
                                                   item->Gtk::Widget::gobj());
+      middleClickHides_ = hides;
       return;
     }
   }

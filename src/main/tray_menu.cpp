@@ -130,7 +130,9 @@ void IndicatorStickyNotes::ShowAll() {
 }
 
 void IndicatorStickyNotes::ToggleAll() {
-  if (backend::isTrue(NoteSet->Properties, "all_visible")) {
+  // What the middle click does now, which follows the last Show All or Hide All; without a tray
+  // icon, what it would do.
+  if (middleClickHides_.value_or(backend::isTrue(NoteSet->Properties, "all_visible"))) {
     HideAll();
   } else {
     ShowAll();

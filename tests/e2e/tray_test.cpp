@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "e2e/tray_fixture.h"
+#include "e2e/window_geometry.h"
 
 namespace quillora::testing {
 namespace {
@@ -128,6 +129,38 @@ TEST_F(TrayTest, HideAllAndShowAllKeepPlacesAndSwitchTheMiddleClick) {
   ASSERT_EQ(quillora->waitForExit(), 0);
   const json notes = readData()["notes"];
   for (const auto& note : notes) EXPECT_EQ(note["properties"]["hidden"], true);
+}
+
+// `quillora --toggle` does what a middle click on the icon does now: that follows the last Show
+// All or Hide All, not a note hidden by itself since.
+TEST_F(TrayTest, TheToggleActionDoesWhatTheMiddleClickDoes) {
+  writeData(R"({"notes":[{"uuid":"one00000","properties":{"position":[120,130],"size":[300,200]}},)"
+            R"({"uuid":"two00000","properties":{"position":[500,400],"size":[320,220]}}]})");
+  auto quillora = startWithTray();
+  std::string one;
+  ASSERT_TRUE(waitUntil([&] {
+    one = findWindow(quillora->pid(), "Dirira Divad - one00000");
+    return visibleNotes(*quillora) == 2 && !one.empty() && geometryOf(one).x == 120;
+  }));
+  // Show All makes the middle click Hide All; then one note hides from its own menu (Always on
+  // top, Hide).
+  click(labels::kShowAll);
+  ASSERT_TRUE(waitUntil([&] { return readData()["properties"]["all_visible"] == true; }));
+  openContextMenu(one);
+  xdotool({"key", "--delay", "20", "Down", "Down", "Return"});
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  const auto toggle = [&] {
+    TempDir launchOutput;
+    return startQuillora(home.path(), launchOutput.path(), {"--toggle"})->waitForExit();
+  };
+  ASSERT_EQ(toggle(), 0);
+  EXPECT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 0; })) << "as the middle click";
+  ASSERT_EQ(toggle(), 0);
+  EXPECT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  EXPECT_TRUE(tray_->secondaryActivate());
+  EXPECT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 0; })) << "and back";
+  click(labels::kQuit);
+  ASSERT_EQ(quillora->waitForExit(), 0);
 }
 
 TEST_F(TrayTest, LockAllReachesEveryNoteInTheDataFile) {
