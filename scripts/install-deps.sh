@@ -20,6 +20,8 @@ PACKAGES=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils xclip imagemagick dbus dbus-x11 openbox weston
+  # a close from outside, as a window frame sends it
+  wmctrl
   # a settings manager that changes the virtual screen's scale while notes are open
   xsettingsd
   # the sync engine two test computers keep their data files in step with

@@ -4,13 +4,13 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "quillora/backend/json_reader.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/x_windows.h"
 
 namespace quillora::testing {
 
@@ -80,85 +80,5 @@ class QuilloraRun : public ::testing::Test {
   TempDir home;
   TempDir output;
 };
-
-// xdotool's answer, trimmed; empty when it found nothing.
-inline std::string xdotool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::string out = runCommand(argv);
-  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
-// The ids of the windows an xdotool search finds. A window that goes while the search looks at
-// it ends xdotool with an X error and a partial answer: the search is made again.
-inline std::vector<std::string> searchWindows(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {"xdotool", "search"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  CommandResult result;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    result = runCommandWithStatus(argv);
-    if (result.errors.find("X Error") == std::string::npos) break;
-  }
-  std::istringstream ids(result.output);
-  std::vector<std::string> windows;
-  for (std::string id; ids >> id;) windows.push_back(id);
-  return windows;
-}
-
-// Whether a window manager runs on the display.
-inline bool windowManagerRuns() {
-  return runCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") !=
-         std::string::npos;
-}
-
-// The visible note windows of the program.
-inline std::vector<std::string> visibleNoteWindows(const ChildProcess& process) {
-  return searchWindows({"--all", "--onlyvisible", "--pid", std::to_string(process.pid()), "--name",
-                        "^Dirira Divad - "});
-}
-
-// The first visible window of the given process whose title matches, or empty.
-inline std::string findWindow(pid_t pid, const std::string& title) {
-  const auto windows = searchWindows(
-      {"--all", "--onlyvisible", "--pid", std::to_string(pid), "--name", "^" + title + "$"});
-  return windows.empty() ? "" : windows.front();
-}
-
-// Presses `key` in `window` as a user at the keyboard does, only when that window is there and
-// has the focus: a key meant for one dialog must never answer the next one.
-inline bool pressIn(const std::string& window, const std::string& key) {
-  if (!runCommandWithStatus({"xdotool", "windowfocus", "--sync", window}).succeeded) return false;
-  if (xdotool({"getwindowfocus"}) != window) return false;
-  return runCommandWithStatus({"xdotool", "key", key}).succeeded;
-}
-
-// Answers a file dialog of the program as a user at the keyboard does: opens its location
-// entry, types the path and presses Return, again until the dialog has gone or asks a question
-// of its own (the chooser accepts only once it has checked the typed folder). False when no
-// dialog came.
-inline bool chooseInFileDialog(const ChildProcess& process, const std::string& title,
-                               const std::string& path) {
-  std::string dialog;
-  if (!waitUntil([&] {
-        dialog = findWindow(process.pid(), title);
-        return !dialog.empty();
-      })) {
-    return false;
-  }
-  xdotool({"windowfocus", "--sync", dialog});
-  xdotool({"key", "ctrl+l", "ctrl+a"});
-  xdotool({"type", "--delay", "5", path});
-  const auto answered = [&] {
-    return findWindow(process.pid(), title).empty() || !findWindow(process.pid(), "").empty();
-  };
-  return waitUntil([&] {
-    if (answered()) return true;
-    pressIn(dialog, "Return");
-    // Give this Return its chance before pressing again: a slow first run takes its time to
-    // close the chooser, and what it opens next must not get the next Return.
-    return waitUntil(answered, 3000ms);
-  });
-}
 
 }  // namespace quillora::testing

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "e2e/quillora_fixture.h"
+#include "support/x_windows.h"
 
 namespace quillora::testing {
 
