@@ -89,6 +89,19 @@ std::string Accessible::roleName() const {
   return role;
 }
 
+bool Accessible::editable() const {
+  VariantPtr reply(call("org.a11y.atspi.Accessible", "GetState", nullptr, "(au)"));
+  if (!reply) return false;
+  GVariant* words = g_variant_get_child_value(reply.get(), 0);
+  gsize count = 0;
+  const auto* bits =
+      static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
+  // AT-SPI's state "editable" is bit 7 of the first word.
+  const bool set = count > 0 && (bits[0] & (1u << 7)) != 0;
+  g_variant_unref(words);
+  return set;
+}
+
 Accessible Accessible::application(pid_t pid) {
   const auto bus = accessibilityBus();
   if (!bus) return {};

@@ -19,6 +19,8 @@ class Accessible {
   explicit operator bool() const { return bus_ != nullptr; }
   std::string name() const;
   std::string roleName() const;
+  // Whether it takes typing (a text that is not read-only).
+  bool editable() const;
 
   // The application of process `pid` once it is on the bus; empty when it never came.
   static Accessible application(pid_t pid);

@@ -1,0 +1,70 @@
+#include "soak/actions.h"
+
+#include <cstdio>
+
+#include "e2e/window_geometry.h"
+#include "support/x_windows.h"
+
+namespace quillora::soak {
+
+bool anyVisible(const World& world) { return !world.model.visibleNotes().empty(); }
+
+ModelNote& chooseVisible(World& world) {
+  return world.visibleNote(world.pick(static_cast<int>(world.model.visibleNotes().size())));
+}
+
+std::string newUuid(World& world) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08x-50a6-4000-8000-%012x", world.pick(1 << 30),
+                world.pick(1 << 30));
+  return text;
+}
+
+void expectWindows(World& world) {
+  const std::size_t shown = world.model.visibleNotes().size();
+  require([&] { return world.program.noteWindows().size() == shown; },
+          "not " + std::to_string(shown) + " note windows shown");
+}
+
+bool pointInto(const std::string& window, int x, int y, bool fromRight) {
+  const testing::Geometry g = testing::geometryOf(window);
+  const int atX = fromRight ? g.x + g.width - x : g.x + x;
+  const int atY = y < 0 ? g.y + g.height + y : g.y + y;
+  const auto above = [](const std::string& id) {
+    return testing::runCommand({"xprop", "-id", id, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
+           std::string::npos;
+  };
+  // The window was raised: only one kept on top can cover it, when it is not kept on top itself.
+  if (!above(window)) {
+    for (const std::string& other :
+         testing::searchWindows({"--all", "--onlyvisible", "--name", "^Dirira Divad - "})) {
+      const testing::Geometry o = testing::geometryOf(other);
+      const bool covers = other != window && atX >= o.x && atX < o.x + o.width && atY >= o.y &&
+                          atY < o.y + o.height;
+      if (covers && above(other)) return false;
+    }
+  }
+  testing::xdotool({"mousemove", std::to_string(atX), std::to_string(atY)});
+  return true;
+}
+
+bool openNoteMenu(World& world, const std::string& window) {
+  if (!pointInto(window, 55, 16, true)) return false;
+  testing::xdotool({"click", "1"});
+  require([&] { return !testing::findWindow(world.program.pid(), kMenuTitle).empty(); },
+          "the note's menu did not open");
+  return true;
+}
+
+const std::vector<ActionKind>& actionKinds() {
+  static const std::vector<ActionKind> all = [] {
+    std::vector<ActionKind> kinds;
+    for (auto part : {noteActions, trayActions, settingsActions, outsideActions, lifeActions}) {
+      for (const ActionKind& kind : part()) kinds.push_back(kind);
+    }
+    return kinds;
+  }();
+  return all;
+}
+
+}  // namespace quillora::soak

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include "soak/world.h"
+
+namespace quillora::soak {
+
+// One kind of thing a user (or their desktop, or a sync engine) does. `run` does it through the
+// door they use, keeps the model in step and waits until the program has taken it.
+struct ActionKind {
+  const char* name;
+  int weight;
+  bool (*possible)(const World&);
+  void (*run)(World&);
+};
+
+// Every kind, grouped by where it happens.
+std::vector<ActionKind> noteActions();
+std::vector<ActionKind> trayActions();
+std::vector<ActionKind> settingsActions();
+std::vector<ActionKind> outsideActions();
+std::vector<ActionKind> lifeActions();
+const std::vector<ActionKind>& actionKinds();
+
+// Shared by the kinds.
+bool anyVisible(const World& world);
+ModelNote& chooseVisible(World& world);
+// A new note's uuid, made by the driver as another computer would.
+std::string newUuid(World& world);
+// The visible note windows are those of the model.
+void expectWindows(World& world);
+// The title GTK gives a popup menu's window.
+inline constexpr const char* kMenuTitle = "quillora";
+// Moves the mouse to a point of the window, (x, y) from its left or right edge and its top, or
+// from its bottom when y is negative; false when another window (one kept on top) covers it.
+bool pointInto(const std::string& window, int x, int y, bool fromRight = false);
+// Opens the note's menu with its button and waits for it; false when the button is covered.
+bool openNoteMenu(World& world, const std::string& window);
+
+}  // namespace quillora::soak

@@ -1,0 +1,140 @@
+#include "soak/checks.h"
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "main/tray_labels.h"
+#include "quillora/backend/json_reader.h"
+#include "quillora/backend/json_writer.h"
+#include "support/x_windows.h"
+
+namespace quillora::soak {
+namespace {
+
+using nlohmann::json;
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += "\n  " + line;
+  return text;
+}
+
+// The files of the program's and the engine's beside the data file that do not belong there: a
+// temporary file left, a conflict copy not taken. (GTK keeps its own folder there too.)
+std::vector<std::string> strayFiles(const World& world) {
+  std::vector<std::string> stray;
+  for (const auto& entry : std::filesystem::directory_iterator(world.program.configFolder())) {
+    const std::string name = entry.path().filename().string();
+    const bool ours =
+        name.find("quillora") != std::string::npos || name.find("tmp") != std::string::npos;
+    if (ours && name != "quillora" && name != ".quillora.lock" && name != "quillora.backups") {
+      stray.push_back(name);
+    }
+  }
+  return stray;
+}
+
+void checkDataFile(World& world, bool settled) {
+  std::vector<std::string> differences;
+  std::string bytes;
+  const bool agreed = testing::waitUntil(
+      [&] {
+        bytes = testing::readFile(world.program.dataPath());
+        auto parsed = backend::parseJson(bytes);
+        if (!parsed.ok()) {
+          differences = {"the data file cannot be read: " + parsed.error().message()};
+          return false;
+        }
+        differences = world.model.differences(parsed.value(), settled);
+        if (!differences.empty()) return false;
+        auto rewritten = backend::encodeJson(parsed.value());
+        if (!rewritten.ok() || rewritten.value() != bytes) {
+          differences = {"the data file is not in the writing form"};
+          return false;
+        }
+        return true;
+      },
+      kDeadline);
+  if (!agreed) fail("the data file is not the model:" + joined(differences));
+}
+
+}  // namespace
+
+void checkNoteList(World& world) {
+  const std::vector<std::string> want = world.model.noteListLabels();
+  std::vector<std::string> shown;
+  const bool agreed = testing::waitUntil(
+      [&] {
+        const testing::MenuEntry root = world.program.tray().layout();
+        const testing::MenuEntry* list = testing::TrayClient::find(root, app::labels::kNoteList);
+        shown.clear();
+        if (list == nullptr) return false;
+        for (const auto& entry : list->children) {
+          if (entry.enabled) shown.push_back(entry.label);
+        }
+        return shown == want;
+      },
+      kDeadline);
+  if (!agreed) fail("the tray's note list is" + joined(shown) + "\nnot" + joined(want));
+}
+
+void checkOutput(const World& world) {
+  std::string output = world.program.output();
+  // GTK's file chooser complains when keys reach its location entry before it is realized (the
+  // e2e suite spares it too): the driver types paths into it as fast as a user pastes them.
+  for (std::size_t at;
+       (at = output.find("gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT")) !=
+       std::string::npos;) {
+    const std::size_t start = output.rfind('\n', at);
+    output.erase(start == std::string::npos ? 0 : start, output.find('\n', at) - start);
+  }
+  for (const char* bad : {"CRITICAL", "Sanitizer", "runtime error"}) {
+    const auto at = output.find(bad);
+    if (at != std::string::npos) {
+      fail(std::string("the program printed ") + bad + ":\n" +
+           output.substr(at > 2000 ? at - 2000 : 0, 6000));
+    }
+  }
+}
+
+void checkNoStrayProcess(const World& world) {
+  const std::string home = "HOME=" + world.program.home().path();
+  const pid_t running = world.program.running() ? world.program.pid() : 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(name);
+    if (pid == running || pid == getpid()) continue;
+    const std::string environ = testing::readFile(entry.path().string() + "/environ");
+    std::size_t at = 0;
+    for (std::size_t end; (end = environ.find('\0', at)) != std::string::npos; at = end + 1) {
+      if (environ.compare(at, end - at, home) == 0) {
+        fail("a stray process " + name + ": " +
+             testing::readFile(entry.path().string() + "/cmdline"));
+      }
+    }
+  }
+}
+
+void checkQuiet(World& world, bool settled) {
+  checkDataFile(world, settled);
+  const auto stray = strayFiles(world);
+  if (!stray.empty()) fail("left beside the data file:" + joined(stray));
+  if (world.program.running()) checkNoteList(world);
+  checkOutput(world);
+  checkNoStrayProcess(world);
+}
+
+void quietPoint(World& world) {
+  const auto shown = world.model.visibleNotes();
+  if (!shown.empty()) {
+    // Into a note and out again: leaving it saves.
+    world.focus(*shown[world.pick(static_cast<int>(shown.size()))]);
+  }
+  if (!world.sink.take()) fail("the driver's own window did not take the keyboard");
+  checkQuiet(world, !shown.empty());
+}
+
+}  // namespace quillora::soak

@@ -1,0 +1,109 @@
+// The data file changed by others: a sync engine bringing the other computer's notes, and the
+// conflict copies it leaves when it could not merge.
+#include <cstdio>
+#include <filesystem>
+
+#include "quillora/backend/json_writer.h"
+#include "soak/actions.h"
+#include "soak/checks.h"
+
+namespace quillora::soak {
+namespace {
+
+using nlohmann::json;
+
+bool always(const World&) { return true; }
+
+// Written in the program's writing form, as the other computer's program wrote it, to a file
+// of the engine's own and renamed over `path`.
+void writeAsEngine(World& world, const std::string& path, const json& document) {
+  auto bytes = backend::encodeJson(document);
+  if (!bytes.ok()) fail("the outside document cannot be encoded");
+  const std::string incoming = world.program.configFolder() + "/.syncthing.incoming.tmp";
+  testing::writeFile(incoming, bytes.value());
+  std::filesystem::rename(incoming, path);
+}
+
+json noteObject(const ModelNote& note) {
+  return {{"uuid", note.uuid},
+          {"body", note.text},
+          {"cat", note.category},
+          {"last_modified", "2026-01-01T10:00:00"},
+          {"properties", {{"position", {600, 500}}, {"size", {300, 200}}}}};
+}
+
+// The document as the program last saved it, once everything is saved.
+json settledDocument(World& world) {
+  quietPoint(world);
+  json document = world.readData();
+  if (!document.is_object()) fail("the data file cannot be read");
+  return document;
+}
+
+void waitForMerge(World& world) {
+  expectWindows(world);
+  checkNoteList(world);
+}
+
+void changeOutside(World& world) {
+  json document = settledDocument(world);
+  json& notes = document["notes"];
+  std::string what;
+  switch (world.model.notes.empty() ? 0 : world.pick(3)) {
+    case 0: {
+      ModelNote added;
+      added.uuid = newUuid(world);
+      added.text = world.fresh("ext") + " " + world.someText(10);
+      notes.push_back(noteObject(added));
+      world.model.notes.push_back(added);
+      what = "a note added: " + added.uuid;
+      break;
+    }
+    case 1: {
+      const int index = world.pick(static_cast<int>(notes.size()));
+      ModelNote& note = world.model.notes[index];
+      if (note.picture) return changeOutside(world);
+      note.text = world.fresh("ext") + " " + world.someText(10);
+      notes[index]["body"] = note.text;
+      what = "a note changed: " + note.uuid;
+      break;
+    }
+    default: {
+      const int index = world.pick(static_cast<int>(notes.size()));
+      what = "a note deleted: " + world.model.notes[index].uuid;
+      world.model.remove(world.model.notes[index].uuid);
+      notes.erase(index);
+    }
+  }
+  world.log("the data file replaced from outside, " + what);
+  writeAsEngine(world, world.program.dataPath(), document);
+  waitForMerge(world);
+}
+
+void conflictCopy(World& world) {
+  json document = settledDocument(world);
+  ModelNote added;
+  added.uuid = newUuid(world);
+  added.text = world.fresh("copy") + " " + world.someText(10);
+  document["notes"].push_back(noteObject(added));
+  char name[80];
+  std::snprintf(name, sizeof name, "quillora.sync-conflict-20260101-%06d-SOAKDEV",
+                world.pick(1000000));
+  world.log(std::string("a conflict copy ") + name + " with a note added: " + added.uuid);
+  writeAsEngine(world, world.program.configFolder() + "/" + name, document);
+  world.model.notes.push_back(added);
+  waitForMerge(world);
+  const std::string copy = world.program.configFolder() + "/" + name;
+  require([&] { return !testing::fileExists(copy); }, "the conflict copy stayed beside the file");
+}
+
+}  // namespace
+
+std::vector<ActionKind> outsideActions() {
+  return {
+      {"outside change", 3, always, changeOutside},
+      {"conflict copy", 1, always, conflictCopy},
+  };
+}
+
+}  // namespace quillora::soak

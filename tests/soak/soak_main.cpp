@@ -1,0 +1,138 @@
+// A long session of use, drawn from a seed, through the doors users and their desktops use,
+// checked against a model of the notes at every quiet point:
+//   soak_driver [--seed N] [--actions N] [--binary PATH] [--watcher PATH]
+// Runs on a display with a window manager and a session bus of its own (with-display.sh).
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <random>
+
+#include "quillora/backend/json_writer.h"
+#include "soak/actions.h"
+#include "soak/checks.h"
+
+namespace quillora::soak {
+namespace {
+
+using nlohmann::json;
+
+// Where the session starts: two categories, three notes, one of them hidden.
+json firstDocument() {
+  const auto note = [](const char* uuid, const char* body, const char* category, int place,
+                       bool hidden) {
+    return json{{"uuid", uuid},
+                {"body", body},
+                {"cat", category},
+                {"last_modified", "2026-01-01T09:00:00"},
+                {"properties",
+                 {{"position", {60 + 380 * place, 80}}, {"size", {350, 250}}, {"hidden", hidden}}}};
+  };
+  return {{"notes",
+           {note("a0a0a0a0-0000-4000-8000-000000000001", "Shopping:\nmilk", "c-work", 0, false),
+            note("b1b1b1b1-0000-4000-8000-000000000002", "call back", "c-home", 1, false),
+            note("c2c2c2c2-0000-4000-8000-000000000003", "kept away", "", 2, true)}},
+          {"categories",
+           {{"c-work", {{"name", "Work"}, {"bgcolor_hsv", {0.6, 0.8, 1.0}}}},
+            {"c-home", {{"name", "Home"}, {"bgcolor_hsv", {0.3, 0.7, 1.0}}}}}},
+          {"properties", {{"default_cat", "c-work"}, {"icon_set", "default"}}}};
+}
+
+const ActionKind& chooseKind(World& world) {
+  int total = 0;
+  for (const ActionKind& kind : actionKinds()) total += kind.possible(world) ? kind.weight : 0;
+  int roll = world.pick(total);
+  for (const ActionKind& kind : actionKinds()) {
+    if (!kind.possible(world)) continue;
+    if (roll < kind.weight) return kind;
+    roll -= kind.weight;
+  }
+  fail("no action is possible");
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  options.seed = std::random_device{}();
+  options.actions = 300;
+  options.binary = QUILLORA_BINARY;
+  options.watcher = SNI_WATCHER_BINARY;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    if (name == "--seed") {
+      options.seed = std::stoull(value);
+    } else if (name == "--actions") {
+      options.actions = std::stol(value);
+    } else if (name == "--binary") {
+      options.binary = value;
+    } else if (name == "--watcher") {
+      options.watcher = value;
+    } else {
+      return false;
+    }
+  }
+  return argc % 2 == 1;
+}
+
+int run(const Options& options) {
+  std::printf("soak: seed %llu, %ld actions, %s\n", options.seed, options.actions,
+              options.binary.c_str());
+  std::fflush(stdout);
+  const auto began = std::chrono::steady_clock::now();
+  std::map<std::string, int> done;
+  long performed = 0;
+  std::unique_ptr<World> world;
+  try {
+    world = std::make_unique<World>(options);
+    const json first = firstDocument();
+    testing::writeFile(world->program.dataPath(), backend::encodeJson(first).value());
+    world->model = Model::fromDocument(first);
+    world->startProgram();
+    for (; performed < options.actions; ++performed) {
+      const ActionKind& kind = chooseKind(*world);
+      kind.run(*world);
+      ++done[kind.name];
+    }
+    world->log("SIGTERM at the end");
+    if (world->program.stop(SIGTERM) != 0) fail("the program did not end well on SIGTERM");
+    checkQuiet(*world, true);
+  } catch (const Failure& failure) {
+    std::printf("soak: FAILED at action %ld: %s\n\nThe last actions:\n", performed + 1,
+                failure.what.c_str());
+    if (world) {
+      for (const auto& line : world->journal()) std::printf("  %s\n", line.c_str());
+      std::printf("\nThe data file's notes:\n");
+      json data = world->readData();
+      for (const auto& note : data.value("notes", json::array())) {
+        json properties = note.value("properties", json::object());
+        properties.erase("image");
+        std::printf("  %s %s %s\n", note.value("uuid", "").c_str(),
+                    json(note.value("body", "")).dump().c_str(), properties.dump().c_str());
+      }
+    }
+    std::printf("\nReplay: soak_driver --seed %llu --actions %ld --binary %s\n", options.seed,
+                performed + 1, options.binary.c_str());
+    return 1;
+  }
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+  for (const auto& [name, count] : done) std::printf("  %5d  %s\n", count, name.c_str());
+  std::printf("soak: %ld actions in %lld s, seed %llu\n%ld passed, 0 failed\n", performed,
+              static_cast<long long>(seconds.count()), options.seed, performed);
+  return 0;
+}
+
+}  // namespace
+}  // namespace quillora::soak
+
+int main(int argc, char** argv) {
+  quillora::soak::Options options;
+  if (!quillora::soak::parse(argc, argv, options)) {
+    std::fprintf(stderr,
+                 "usage: soak_driver [--seed N] [--actions N] [--binary PATH] [--watcher PATH]\n");
+    return 2;
+  }
+  return quillora::soak::run(options);
+}

@@ -1,0 +1,165 @@
+// The tray menu's items, clicked through its D-Bus menu as a tray host does.
+#include <signal.h>
+
+#include "main/tray_labels.h"
+#include "quillora/backend/json_writer.h"
+#include "soak/actions.h"
+#include "soak/checks.h"
+#include "support/x_windows.h"
+
+namespace quillora::soak {
+namespace {
+
+namespace labels = app::labels;
+using nlohmann::json;
+
+bool always(const World&) { return true; }
+bool anyNote(const World& world) { return !world.model.notes.empty(); }
+
+void showAll(Model& model) {
+  for (auto& note : model.notes) note.hidden = false;
+  model.allVisible = true;
+}
+
+void hideAll(Model& model) {
+  for (auto& note : model.notes) note.hidden = true;
+  model.allVisible = false;
+}
+
+void newNote(World& world) {
+  world.log("New Note from the tray");
+  world.program.click(labels::kNewNote);
+  world.learnNewNote(world.model.defaultCategory);
+}
+
+void showAllFromTray(World& world) {
+  world.log("Show All from the tray");
+  world.program.click(labels::kShowAll);
+  showAll(world.model);
+  expectWindows(world);
+}
+
+void hideAllFromTray(World& world) {
+  world.log("Hide All from the tray");
+  world.program.click(labels::kHideAll);
+  hideAll(world.model);
+  expectWindows(world);
+}
+
+void toggleByMiddleClick(World& world) {
+  world.log("a middle click on the tray icon");
+  if (!world.program.tray().secondaryActivate()) fail("the tray icon took no middle click");
+  world.model.allVisible ? hideAll(world.model) : showAll(world.model);
+  expectWindows(world);
+}
+
+void setAllLocked(World& world, bool locked) {
+  world.program.click(locked ? labels::kLockAll : labels::kUnlockAll);
+  for (auto& note : world.model.notes) note.locked = locked;
+  // Saved at once, for hidden notes too.
+  require(
+      [&] {
+        json data = world.readData();
+        if (!data.is_object()) return false;
+        for (const auto& note : data.value("notes", json::array())) {
+          if (note.value("properties", json::object()).value("locked", !locked) != locked) {
+            return false;
+          }
+        }
+        return true;
+      },
+      "Lock All or Unlock All was not saved");
+}
+
+void lockAll(World& world) {
+  world.log("Lock All from the tray");
+  setAllLocked(world, true);
+}
+
+void unlockAll(World& world) {
+  world.log("Unlock All from the tray");
+  setAllLocked(world, false);
+}
+
+void fromNoteList(World& world) {
+  const int index = world.pick(static_cast<int>(world.model.notes.size()));
+  ModelNote& note = world.model.notes[index];
+  world.log("the tray's note list: entry " + std::to_string(index) + ", " + note.uuid);
+  const std::string label = world.model.noteListLabels()[index];
+  testing::MenuEntry entry;
+  require(
+      [&] {
+        const testing::MenuEntry root = world.program.tray().layout();
+        const testing::MenuEntry* list = testing::TrayClient::find(root, labels::kNoteList);
+        if (list == nullptr || static_cast<int>(list->children.size()) <= index) return false;
+        entry = list->children[index];
+        return entry.label == label;
+      },
+      "the note list has no entry " + label + " at " + std::to_string(index));
+  if (!world.program.tray().click(entry.id)) fail("the note list's entry took no click");
+  note.hidden = false;
+  expectWindows(world);
+}
+
+void exportData(World& world) {
+  // What is exported is the data file as it is: first everything is saved.
+  quietPoint(world);
+  const std::string target = world.files.file(world.fresh("export") + ".json");
+  world.log("Export Data to " + target);
+  world.program.click(labels::kExportData);
+  if (!testing::chooseInFileDialog(world.program.process(), "Export Data", target)) {
+    fail("the export's file chooser did not take " + target);
+  }
+  require(
+      [&] {
+        const std::string exported = testing::readFile(target);
+        return !exported.empty() && exported == testing::readFile(world.program.dataPath());
+      },
+      "the export is not the data file");
+}
+
+void importData(World& world) {
+  json notes = json::array();
+  std::vector<ModelNote*> plain;
+  for (auto& note : world.model.notes) {
+    if (!note.picture) plain.push_back(&note);
+  }
+  const std::string changedText = world.fresh("imp") + " " + world.someText(10);
+  ModelNote* changed = plain.empty() ? nullptr : plain[world.pick(static_cast<int>(plain.size()))];
+  if (changed != nullptr) notes.push_back({{"uuid", changed->uuid}, {"body", changedText}});
+  ModelNote added;
+  added.uuid = newUuid(world);
+  added.text = world.fresh("new") + " " + world.someText(10);
+  notes.push_back({{"uuid", added.uuid}, {"body", added.text}});
+  const std::string source = world.files.file(world.fresh("import") + ".json");
+  testing::writeFile(source, json{{"notes", notes}}.dump());
+  world.log("Import Data of " + source + ": " + json{{"notes", notes}}.dump());
+  world.program.click(labels::kImportData);
+  if (!testing::chooseInFileDialog(world.program.process(), "Import Data", source)) {
+    fail("the import's file chooser did not take " + source);
+  }
+  if (changed != nullptr) changed->text = changedText;
+  world.model.notes.push_back(added);
+  showAll(world.model);
+  expectWindows(world);
+  if (changed != nullptr) world.expectShown(*changed);
+  world.expectShown(world.model.notes.back());
+}
+
+}  // namespace
+
+std::vector<ActionKind> trayActions() {
+  return {
+      {"tray: New Note", 3, always, newNote},
+      {"tray: Show All", 3, always, showAllFromTray},
+      {"tray: Hide All", 2, always, hideAllFromTray},
+      {"tray: middle click", 1, always, toggleByMiddleClick},
+      {"tray: Lock All", 2, anyNote, lockAll},
+      {"tray: Unlock All", 2, anyNote, unlockAll},
+      {"tray: a note from the note list", 4, anyNote, fromNoteList},
+      {"tray: Export Data", 1, always, exportData},
+      {"tray: Import Data", 1, always, importData},
+  };
+}
+
+}  // namespace quillora::soak
