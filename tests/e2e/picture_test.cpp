@@ -89,6 +89,28 @@ TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDe
   EXPECT_EQ(again->waitForExit(), 0);
 }
 
+TEST_F(PictureTest, ALockedNoteTakesNoPicture) {
+  auto quillora = start();
+  const std::string window = noteWindow(*quillora);
+  ASSERT_FALSE(window.empty());
+  TempDir clipOutput;
+  ChildProcess clip({"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i",
+                     output.file("red.png")},
+                    {}, clipOutput.path());
+  ASSERT_TRUE(waitUntil([&] {
+    return runCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"})
+               .find("image/png") != std::string::npos;
+  }));
+  xdotool({"windowfocus", "--sync", window});
+  // Locked, the paste; unlocked again, a key that comes after it in the same stream.
+  xdotool({"key", "--delay", "20", "ctrl+l", "ctrl+v", "ctrl+l", "ctrl+End", "exclam"});
+  quillora->sendSignal(SIGTERM);
+  ASSERT_EQ(quillora->waitForExit(), 0);
+  const json note = readData()["notes"][0];
+  EXPECT_EQ(note["body"], "see:!");
+  EXPECT_EQ(note["properties"]["has_image"], false) << readFile(dataPath());
+}
+
 TEST_F(PictureTest, AStoredPictureOutlivesTheSavesOfARun) {
   const std::string picture =
       R"("has_image":true,"image":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==","image_format":"png","image_position":2)";

@@ -235,6 +235,8 @@ void StickyNote::restoreImage() {
 }
 
 bool StickyNote::onPasteClipboard() {
+  // A locked note's text is read-only: GTK's own paste does nothing there, nor may a picture.
+  if (Locked) return true;
   if (pasteWaiting_) return true;
   if (holdsPicture()) {
     showPictureError(
