@@ -15,7 +15,7 @@ FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test test-sync test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package \
+.PHONY: soak run test test-sync test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package \
 	test-gnome-shell
 
 deps:
@@ -38,6 +38,15 @@ test: build
 test-sync: build
 	@bash tests/support/with-display.sh $(BUILD_DIR)/tests/e2e_tests \
 		--gtest_filter='SyncthingPairTest.*:SyncEngine.*'
+
+# A long random session of use checked against a model of the notes: SOAK_ACTIONS actions from
+# SOAK_SEED (random when empty; printed, with the command that replays a failure), on SOAK_BINARY.
+SOAK_ACTIONS ?= 10000
+SOAK_SEED ?=
+SOAK_BINARY ?= $(BUILD_DIR)/quillora
+soak: build
+	@bash tests/support/with-display.sh --window-manager openbox $(BUILD_DIR)/tests/soak_driver \
+		--actions $(SOAK_ACTIONS) --binary $(abspath $(SOAK_BINARY)) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # The built program in a headless GNOME Shell 43 session with the real window extension. The
 # session script installs the shell (about 1 GB) when it is missing, so this stays out of `test`.
