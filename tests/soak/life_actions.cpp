@@ -57,8 +57,7 @@ void killAndRestart(World& world) {
 void secondLaunch(World& world) {
   world.log("a second launch");
   world.program.launchBeside({});
-  for (auto& note : world.model.notes) note.hidden = false;
-  world.model.allVisible = true;
+  world.model.showAll();
   expectWindows(world);
 }
 
@@ -72,8 +71,7 @@ void launchAction(World& world) {
     return;
   }
   const bool show = action == "--show-all" || (action == "--toggle" && !world.model.allVisible);
-  for (auto& note : world.model.notes) note.hidden = !show;
-  world.model.allVisible = show;
+  show ? world.model.showAll() : world.model.hideAll();
   expectWindows(world);
 }
 

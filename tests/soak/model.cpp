@@ -68,7 +68,20 @@ Model Model::fromDocument(const json& document) {
   model.defaultCategory = text(properties, "default_cat");
   model.iconSet = text(properties, "icon_set");
   model.allVisible = flag(properties, "all_visible");
+  model.middleClickHides = model.allVisible;
   return model;
+}
+
+void Model::showAll() {
+  for (auto& note : notes) note.hidden = false;
+  allVisible = true;
+  middleClickHides = true;
+}
+
+void Model::hideAll() {
+  for (auto& note : notes) note.hidden = true;
+  allVisible = false;
+  middleClickHides = false;
 }
 
 ModelNote* Model::find(const std::string& uuid) {

@@ -39,8 +39,14 @@ class Model {
   std::map<std::string, std::string> categories;  // id -> name
   std::string defaultCategory;
   std::string iconSet;
-  // The tray's middle click and --toggle show all when this is false, else hide all.
+  // --toggle shows all when this is false, else hides all.
   bool allVisible = false;
+  // The tray's middle click hides all when this is true, else shows all: it is set by the last
+  // Show All or Hide All (or the start), not by a note hidden or shown on its own.
+  bool middleClickHides = false;
+
+  void showAll();
+  void hideAll();
 
   // The model of a data file's document.
   static Model fromDocument(const nlohmann::json& document);

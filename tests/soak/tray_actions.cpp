@@ -16,16 +16,6 @@ using nlohmann::json;
 bool always(const World&) { return true; }
 bool anyNote(const World& world) { return !world.model.notes.empty(); }
 
-void showAll(Model& model) {
-  for (auto& note : model.notes) note.hidden = false;
-  model.allVisible = true;
-}
-
-void hideAll(Model& model) {
-  for (auto& note : model.notes) note.hidden = true;
-  model.allVisible = false;
-}
-
 void newNote(World& world) {
   world.log("New Note from the tray");
   world.program.click(labels::kNewNote);
@@ -35,21 +25,21 @@ void newNote(World& world) {
 void showAllFromTray(World& world) {
   world.log("Show All from the tray");
   world.program.click(labels::kShowAll);
-  showAll(world.model);
+  world.model.showAll();
   expectWindows(world);
 }
 
 void hideAllFromTray(World& world) {
   world.log("Hide All from the tray");
   world.program.click(labels::kHideAll);
-  hideAll(world.model);
+  world.model.hideAll();
   expectWindows(world);
 }
 
 void toggleByMiddleClick(World& world) {
   world.log("a middle click on the tray icon");
   if (!world.program.tray().secondaryActivate()) fail("the tray icon took no middle click");
-  world.model.allVisible ? hideAll(world.model) : showAll(world.model);
+  world.model.middleClickHides ? world.model.hideAll() : world.model.showAll();
   expectWindows(world);
 }
 
@@ -140,7 +130,7 @@ void importData(World& world) {
   }
   if (changed != nullptr) changed->text = changedText;
   world.model.notes.push_back(added);
-  showAll(world.model);
+  world.model.showAll();
   expectWindows(world);
   if (changed != nullptr) world.expectShown(*changed);
   world.expectShown(world.model.notes.back());

@@ -136,6 +136,8 @@ json World::readData() const {
 
 void World::startProgram(const std::vector<std::string>& options) {
   program.start(options);
+  // A start points the middle click by the stored state.
+  model.middleClickHides = model.allVisible;
   const std::size_t shown = model.visibleNotes().size();
   require([&] { return program.noteWindows().size() == shown; },
           "the program did not show its " + std::to_string(shown) + " notes");
