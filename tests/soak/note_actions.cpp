@@ -29,7 +29,7 @@ void typeText(const std::string& text, const char* delay = "5") {
   std::size_t at = 0;
   for (std::size_t end; at <= text.size(); at = end + 1) {
     end = std::min(text.find('\n', at), text.size());
-    if (end > at) xdotool({"type", "--delay", delay, text.substr(at, end - at)});
+    if (end > at) xdotool({"type", "--delay", delay, "--", text.substr(at, end - at)});
     if (end < text.size()) xdotool({"key", "Return"});
   }
 }

@@ -129,10 +129,12 @@ void importData(World& world) {
     fail("the import's file chooser did not take " + source);
   }
   if (changed != nullptr) changed->text = changedText;
+  const std::string changedUuid = changed != nullptr ? changed->uuid : "";
+  // The notes may move in memory from here on.
   world.model.notes.push_back(added);
   world.model.showAll();
   expectWindows(world);
-  if (changed != nullptr) world.expectShown(*changed);
+  if (ModelNote* note = world.model.find(changedUuid)) world.expectShown(*note);
   world.expectShown(world.model.notes.back());
 }
 
