@@ -124,6 +124,22 @@ int picturesIn(const gui::StickyNote& window) {
   return count;
 }
 
+TEST_F(PictureTest, TextPastedIntoANoteWithAPictureNeedsNoAnswer) {
+  gui::StickyNote& window = note("ab");
+  Gtk::Clipboard::get()->set_image(picture(50, 40));
+  paste(window);
+  ASSERT_EQ(properties()["has_image"], true);
+  Gtk::Clipboard::get()->set_text("typed");
+  window.BBody->place_cursor(window.BBody->begin());
+  // Any dialog that came up would be answered here and its text kept.
+  QuestionAnswer none(GTK_RESPONSE_CLOSE);
+  paste(window);
+  EXPECT_TRUE(pumpUntil([&] { return window.BBody->get_text(false).find("typed") == 0; }));
+  EXPECT_EQ(none.message(), "");
+  EXPECT_EQ(picturesIn(window), 1);
+  Gtk::Clipboard::get()->clear();
+}
+
 TEST_F(PictureTest, WhatHappensWhileAPasteWaitsForTheClipboardCannotHarmIt) {
   gui::StickyNote& window = note("ab");
   auto pixels = picture(40, 30);

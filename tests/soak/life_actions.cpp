@@ -70,7 +70,9 @@ void launchAction(World& world) {
     world.learnNewNote(world.model.defaultCategory);
     return;
   }
-  const bool show = action == "--show-all" || (action == "--toggle" && !world.model.allVisible);
+  // The toggle does what the tray's middle click would.
+  const bool show =
+      action == "--show-all" || (action == "--toggle" && !world.model.middleClickHides);
   show ? world.model.showAll() : world.model.hideAll();
   expectWindows(world);
 }

@@ -39,10 +39,10 @@ class Model {
   std::map<std::string, std::string> categories;  // id -> name
   std::string defaultCategory;
   std::string iconSet;
-  // --toggle shows all when this is false, else hides all.
+  // The stored "all_visible".
   bool allVisible = false;
-  // The tray's middle click hides all when this is true, else shows all: it is set by the last
-  // Show All or Hide All (or the start), not by a note hidden or shown on its own.
+  // The tray's middle click and --toggle hide all when this is true, else show all: it is set
+  // by the last Show All or Hide All (or the start), not by a note hidden or shown on its own.
   bool middleClickHides = false;
 
   void showAll();

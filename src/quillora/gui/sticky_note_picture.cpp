@@ -238,16 +238,24 @@ bool StickyNote::onPasteClipboard() {
   // A locked note's text is read-only: GTK's own paste does nothing there, nor may a picture.
   if (Locked) return true;
   if (pasteWaiting_) return true;
-  if (holdsPicture()) {
-    showPictureError(
-        N_("Only one image per note is allowed. Please delete the existing image first."));
-    return true;
-  }
-  // Waiting for the picture runs a loop of its own, in which this window may go, or a picture
+  // Waiting for the clipboard runs a loop of its own, in which this window may go, or a picture
   // may arrive by another way (an import).
   const std::weak_ptr<const bool> alive = alive_;
   auto clipboard = Gtk::Clipboard::get(GDK_SELECTION_CLIPBOARD);
   if (!clipboard) return true;
+  if (holdsPicture()) {
+    // Text pasted beside the picture is welcome; only a second picture is refused. Asking for
+    // the clipboard's kinds leaves the picture on it unread.
+    pasteWaiting_ = true;
+    const bool offersPicture = clipboard->wait_is_image_available();
+    if (alive.expired()) return false;
+    pasteWaiting_ = false;
+    if (offersPicture) {
+      showPictureError(
+          N_("Only one image per note is allowed. Please delete the existing image first."));
+    }
+    return true;
+  }
   pasteWaiting_ = true;
   Glib::RefPtr<Gdk::Pixbuf> picture = clipboard->wait_for_image();
   if (alive.expired()) return false;
