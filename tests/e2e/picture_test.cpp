@@ -8,6 +8,7 @@
 
 #include "e2e/quillora_fixture.h"
 #include "e2e/window_geometry.h"
+#include "support/accessibility.h"
 
 namespace quillora::testing {
 namespace {
@@ -90,6 +91,8 @@ TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDe
 }
 
 TEST_F(PictureTest, ALockedNoteTakesNoPicture) {
+  // Its text is read as a screen reader would, to know when every key was taken.
+  extraEnvironment["NO_AT_BRIDGE"] = "";
   auto quillora = start();
   const std::string window = noteWindow(*quillora);
   ASSERT_FALSE(window.empty());
@@ -104,6 +107,10 @@ TEST_F(PictureTest, ALockedNoteTakesNoPicture) {
   xdotool({"windowfocus", "--sync", window});
   // Locked, the paste; unlocked again, a key that comes after it in the same stream.
   xdotool({"key", "--delay", "20", "ctrl+l", "ctrl+v", "ctrl+l", "ctrl+End", "exclam"});
+  const Accessible text = Accessible::application(quillora->pid())
+                              .waitFor("Dirira Divad - pasted00")
+                              .waitForRole("text");
+  ASSERT_TRUE(waitUntil([&] { return text.text() == "see:!"; })) << text.text();
   quillora->sendSignal(SIGTERM);
   ASSERT_EQ(quillora->waitForExit(), 0);
   const json note = readData()["notes"][0];
