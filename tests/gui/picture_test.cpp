@@ -140,6 +140,38 @@ TEST_F(PictureTest, TextPastedIntoANoteWithAPictureNeedsNoAnswer) {
   Gtk::Clipboard::get()->clear();
 }
 
+TEST_F(PictureTest, ThePictureComesBackWhereItStandsAfterEditsBeforeIt) {
+  gui::StickyNote& window = note("abcdefgh");
+  Gtk::Clipboard::get()->set_image(picture(50, 40));
+  window.BBody->place_cursor(window.BBody->get_iter_at_offset(6));
+  paste(window);
+  ASSERT_EQ(properties()["image_position"], 6);
+  struct Edit {
+    std::function<void()> change;
+    int position;
+  };
+  for (const Edit& edit : {
+           Edit{[&] { window.BBody->insert(window.BBody->begin(), "XYZ"); }, 9},
+           Edit{[&] {
+                  window.BBody->erase(window.BBody->begin(), window.BBody->get_iter_at_offset(4));
+                },
+                5},
+           Edit{[&] { window.BBody->insert(window.BBody->end(), "after"); }, 5},
+       }) {
+    edit.change();
+    set.Save();
+    EXPECT_EQ(saved()["image_position"], edit.position);
+  }
+  // Read back, the picture stands between the same characters.
+  const std::string stored = readFile(set.DataFile);
+  const std::string before = window.BBody->get_slice(window.BBody->begin(), window.BBody->end());
+  load(stored);
+  gui::StickyNote& again = *set.Notes[0]->GUI;
+  EXPECT_TRUE(again.BBody->get_iter_at_offset(5).get_pixbuf());
+  EXPECT_EQ(again.BBody->get_slice(again.BBody->begin(), again.BBody->end()), before);
+  Gtk::Clipboard::get()->clear();
+}
+
 TEST_F(PictureTest, WhatHappensWhileAPasteWaitsForTheClipboardCannotHarmIt) {
   gui::StickyNote& window = note("ab");
   auto pixels = picture(40, 30);

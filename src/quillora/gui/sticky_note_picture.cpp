@@ -74,6 +74,16 @@ bool holdsPictureCharacter(const Gtk::TextBuffer::iterator& start,
 
 }  // namespace
 
+std::optional<int> StickyNote::pictureOffsetAt(int markOffset) const {
+  // A pasted picture's mark stands before it, a restored one's after it.
+  for (const int at : {markOffset, markOffset - 1}) {
+    if (at < 0) continue;
+    const auto iter = BBody->get_iter_at_offset(at);
+    if (iter.get_char() == kObjectCharacter && iter.get_pixbuf()) return at;
+  }
+  return std::nullopt;
+}
+
 void StickyNote::showBody() {
   if (!BBody) return;
   dropPictureMark();
@@ -435,9 +445,11 @@ void StickyNote::updatePictureState() {
   QLOG_DEBUG("UpdateNote: checking image state", {"note", shortId()}, {"has_image", hasImage},
              {"has_image_ok", flagOk}, {"imageMarkExists", markValid}, {"imageOffset", offset});
   if (hasImage && markValid) {
-    // The picture is still in the text: its keys stay as they are.
+    // The picture is still in the text: its keys stay, but its place follows the text typed or
+    // deleted before it, so that it comes back where it stands.
     QLOG_DEBUG("UpdateNote: preserving image properties (image exists in buffer)",
                {"note", shortId()});
+    if (const auto at = pictureOffsetAt(offset)) properties["image_position"] = *at;
     return;
   }
   const char* reason = !flagOk ? "has_image not set"
