@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <set>
 
 #include "main/tray_labels.h"
 #include "quillora/backend/json_reader.h"
@@ -118,8 +119,31 @@ void checkNoStrayProcess(const World& world) {
   }
 }
 
+void checkKilled(const World& world, const json& left) {
+  std::vector<std::string> wrong;
+  std::set<std::string> stored;
+  for (const auto& note : Model::fromDocument(left).notes) {
+    stored.insert(note.uuid);
+    const auto texts = world.textsSinceSettled.find(note.uuid);
+    if (world.model.find(note.uuid) == nullptr || texts == world.textsSinceSettled.end()) {
+      wrong.push_back("back though deleted, or never made: " + note.uuid);
+    } else if (!texts->second.contains(note.text)) {
+      wrong.push_back(note.uuid.substr(0, 8) +
+                      " has a text it never had: " + json(note.text).dump());
+    }
+  }
+  // A note seen in the file at the last quiet point and not deleted since cannot be gone.
+  for (const auto& note : world.settled.notes) {
+    if (world.model.find(note.uuid) != nullptr && !stored.contains(note.uuid)) {
+      wrong.push_back("gone though never deleted: " + note.uuid + " " + json(note.text).dump());
+    }
+  }
+  if (!wrong.empty()) fail("after the kill the data file is wrong:" + joined(wrong));
+}
+
 void checkQuiet(World& world, bool settled) {
   checkDataFile(world, settled);
+  world.settle();
   const auto stray = strayFiles(world);
   if (!stray.empty()) fail("left beside the data file:" + joined(stray));
   if (world.program.running()) checkNoteList(world);

@@ -12,6 +12,10 @@ void quietPoint(World& world);
 // for the next save is not compared.
 void checkQuiet(World& world, bool settled);
 
+// What a SIGKILL left: every note of the last quiet point that was not deleted since, none that
+// was, each with a text it had since then.
+void checkKilled(const World& world, const nlohmann::json& left);
+
 // The tray's note list shows the model's notes, in order.
 void checkNoteList(World& world);
 

@@ -48,6 +48,7 @@ void killAndRestart(World& world) {
   const std::string left = world.program.kill();
   auto parsed = backend::parseJson(left);
   if (!parsed.ok()) fail("the kill left a data file that cannot be read:\n" + left);
+  checkKilled(world, parsed.value());
   // What was not saved is gone; the notes are those of the file.
   world.model = Model::fromDocument(parsed.value());
   world.startProgram();

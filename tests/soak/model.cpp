@@ -1,8 +1,10 @@
 #include "soak/model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "main/note_list_labels.h"
+#include "quillora/backend/category_order.h"
 
 namespace quillora::soak {
 namespace {
@@ -61,8 +63,9 @@ Model Model::fromDocument(const json& document) {
     model.notes.push_back(noteOf(object));
   }
   const json categories = document.value("categories", json::object());
-  for (const auto& [id, category] : categories.items()) {
-    model.categories[id] = text(category, "name");
+  for (const auto& category : categories.items()) {
+    // As the program shows it: a category without a name is "New Category".
+    model.categories[category.key()] = backend::categoryDisplayName(categories, category.key());
   }
   const json properties = document.value("properties", json::object());
   model.defaultCategory = text(properties, "default_cat");
@@ -84,10 +87,14 @@ void Model::hideAll() {
   middleClickHides = false;
 }
 
-ModelNote* Model::find(const std::string& uuid) {
+const ModelNote* Model::find(const std::string& uuid) const {
   const auto it =
       std::find_if(notes.begin(), notes.end(), [&](const ModelNote& n) { return n.uuid == uuid; });
   return it == notes.end() ? nullptr : &*it;
+}
+
+ModelNote* Model::find(const std::string& uuid) {
+  return const_cast<ModelNote*>(std::as_const(*this).find(uuid));
 }
 
 void Model::remove(const std::string& uuid) {

@@ -52,6 +52,7 @@ class Model {
   static Model fromDocument(const nlohmann::json& document);
 
   ModelNote* find(const std::string& uuid);
+  const ModelNote* find(const std::string& uuid) const;
   void remove(const std::string& uuid);
   std::vector<const ModelNote*> visibleNotes() const;
   // The categories as the program keeps them, for its own ordering.

@@ -1,6 +1,7 @@
 // The data file changed by others: a sync engine bringing the other computer's notes, and the
 // conflict copies it leaves when it could not merge.
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "quillora/backend/json_writer.h"
@@ -24,11 +25,22 @@ void writeAsEngine(World& world, const std::string& path, const json& document) 
   std::filesystem::rename(incoming, path);
 }
 
+// The other computer made its change after every change here: its time is a few seconds
+// ahead, as the data file writes times (local, to the second).
+std::string outsideTime() {
+  const std::time_t later = std::time(nullptr) + 5;
+  std::tm local{};
+  localtime_r(&later, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
 json noteObject(const ModelNote& note) {
   return {{"uuid", note.uuid},
           {"body", note.text},
           {"cat", note.category},
-          {"last_modified", "2026-01-01T10:00:00"},
+          {"last_modified", outsideTime()},
           {"properties", {{"position", {600, 500}}, {"size", {300, 200}}}}};
 }
 
@@ -65,6 +77,7 @@ void changeOutside(World& world) {
       if (note.picture) return changeOutside(world);
       note.text = world.fresh("ext") + " " + world.someText(10);
       notes[index]["body"] = note.text;
+      notes[index]["last_modified"] = outsideTime();
       what = "a note changed: " + note.uuid;
       break;
     }

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "support/x_windows.h"
@@ -38,6 +39,8 @@ std::map<std::string, std::string> Program::environment() const {
 
 void Program::start(const std::vector<std::string>& options) {
   std::vector<std::string> argv = {binary_};
+  // A replay may want the program's own account of what it did.
+  if (std::getenv("SOAK_DEBUG") != nullptr) argv.push_back("--debug");
   argv.insert(argv.end(), options.begin(), options.end());
   outputs_.push_back(std::make_unique<TempDir>());
   const std::size_t before = host_.registrations();
@@ -74,6 +77,8 @@ std::string Program::kill() {
 
 void Program::launchBeside(const std::vector<std::string>& options) {
   std::vector<std::string> argv = {binary_};
+  // A replay may want the program's own account of what it did.
+  if (std::getenv("SOAK_DEBUG") != nullptr) argv.push_back("--debug");
   argv.insert(argv.end(), options.begin(), options.end());
   TempDir output;
   ChildProcess launch(argv, environment(), output.path());

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -89,10 +90,12 @@ int run(const Options& options) {
     const json first = firstDocument();
     testing::writeFile(world->program.dataPath(), backend::encodeJson(first).value());
     world->model = Model::fromDocument(first);
+    world->settle();
     world->startProgram();
     for (; performed < options.actions; ++performed) {
       const ActionKind& kind = chooseKind(*world);
       kind.run(*world);
+      world->recordTexts();
       ++done[kind.name];
     }
     world->log("SIGTERM at the end");
@@ -111,6 +114,9 @@ int run(const Options& options) {
         std::printf("  %s %s %s\n", note.value("uuid", "").c_str(),
                     json(note.value("body", "")).dump().c_str(), properties.dump().c_str());
       }
+    }
+    if (world && std::getenv("SOAK_DEBUG") != nullptr) {
+      std::printf("\nThe program's output:\n%s\n", world->program.output().c_str());
     }
     std::printf("\nReplay: soak_driver --seed %llu --actions %ld --binary %s\n", options.seed,
                 performed + 1, options.binary.c_str());

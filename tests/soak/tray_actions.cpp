@@ -132,7 +132,11 @@ void importData(World& world) {
   const std::string changedUuid = changed != nullptr ? changed->uuid : "";
   // The notes may move in memory from here on.
   world.model.notes.push_back(added);
+  // The merge shows every note by the note set, not by the tray's Show All: the middle click
+  // stays as it was.
+  const bool middleClickHides = world.model.middleClickHides;
   world.model.showAll();
+  world.model.middleClickHides = middleClickHides;
   expectWindows(world);
   if (ModelNote* note = world.model.find(changedUuid)) world.expectShown(*note);
   world.expectShown(world.model.notes.back());

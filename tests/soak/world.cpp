@@ -129,6 +129,16 @@ ModelNote& World::learnNewNote(const std::string& category) {
   return model.notes.back();
 }
 
+void World::settle() {
+  settled = model;
+  textsSinceSettled.clear();
+  recordTexts();
+}
+
+void World::recordTexts() {
+  for (const auto& note : model.notes) textsSinceSettled[note.uuid].insert(note.text);
+}
+
 json World::readData() const {
   auto parsed = backend::parseJson(testing::readFile(program.dataPath()));
   return parsed.ok() ? parsed.value() : json();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +27,10 @@ class World {
   explicit World(const Options& options);
 
   Model model;
+  // The model at the last quiet point, when the data file was seen to match it.
+  Model settled;
+  // Every text each note has had since that point: a kill finds the note with one of them.
+  std::map<std::string, std::set<std::string>> textsSinceSettled;
   Program program;
   FocusSink sink;
   // Files the user keeps elsewhere: exports, imports, the picture they copy.
@@ -54,6 +60,11 @@ class World {
   ModelNote& learnNewNote(const std::string& category);
   // The program's application on the accessibility bus (found again after each start).
   testing::Accessible application();
+
+  // The data file matched the model just now.
+  void settle();
+  // Keeps the texts the notes have after an action.
+  void recordTexts();
 
   // The data file as it is now (null when it cannot be read).
   nlohmann::json readData() const;
