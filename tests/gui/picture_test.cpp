@@ -162,13 +162,18 @@ TEST_F(PictureTest, ThePictureComesBackWhereItStandsAfterEditsBeforeIt) {
     set.Save();
     EXPECT_EQ(saved()["image_position"], edit.position);
   }
-  // Read back, the picture stands between the same characters.
+  // Read back, the picture stands between the same characters, and stays there with text
+  // typed just after it.
   const std::string stored = readFile(set.DataFile);
   const std::string before = window.BBody->get_slice(window.BBody->begin(), window.BBody->end());
   load(stored);
   gui::StickyNote& again = *set.Notes[0]->GUI;
   EXPECT_TRUE(again.BBody->get_iter_at_offset(5).get_pixbuf());
   EXPECT_EQ(again.BBody->get_slice(again.BBody->begin(), again.BBody->end()), before);
+  again.BBody->insert(again.BBody->get_iter_at_offset(6), "typed");
+  again.BBody->insert(again.BBody->begin(), "12");
+  set.Save();
+  EXPECT_EQ(saved()["image_position"], 7);
   Gtk::Clipboard::get()->clear();
 }
 

@@ -1,6 +1,7 @@
 // What a user does in a note window: typing and editing, pictures, the buttons, the menu and
 // the handles.
 #include <algorithm>
+#include <functional>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
@@ -301,7 +302,11 @@ void lock(World& world) {
 
 // Drags a point of the window by (dx, dy) with the mouse, as a user does; false when another
 // window covers the point.
-bool drag(const std::string& window, int x, int y, int dx, int dy, bool fromRight) {
+// Holds the button down until `arrived`: the window manager takes the pointer only once the
+// program asked it to, and motion before that is lost, so the last step is made again until
+// the window follows.
+bool drag(const std::string& window, int x, int y, int dx, int dy, bool fromRight,
+          const std::function<bool()>& arrived) {
   if (!pointInto(window, x, y, fromRight)) return false;
   const testing::Geometry g = testing::geometryOf(window);
   x = fromRight ? g.x + g.width - x : g.x + x;
@@ -310,8 +315,16 @@ bool drag(const std::string& window, int x, int y, int dx, int dy, bool fromRigh
   for (int step = 1; step <= 4; ++step) {
     xdotool({"mousemove", std::to_string(x + dx * step / 4), std::to_string(y + dy * step / 4)});
   }
+  const bool followed = testing::waitUntil(
+      [&] {
+        if (arrived()) return true;
+        xdotool({"mousemove", std::to_string(x + dx + 1), std::to_string(y + dy)});
+        xdotool({"mousemove", std::to_string(x + dx), std::to_string(y + dy)});
+        return arrived();
+      },
+      kDeadline);
   xdotool({"mouseup", "1"});
-  return true;
+  return followed;
 }
 
 void move(World& world) {
@@ -323,15 +336,16 @@ void move(World& world) {
   const bool bottom = world.chance(50);
   world.log("move " + note.uuid + " by " + std::to_string(dx) + "," + std::to_string(dy) +
             (bottom ? " by its bottom strip" : " by its top strip"));
-  if (!drag(window, before.width / 2 - 30, bottom ? -8 : 12, dx, dy, false)) {
+  if (!pointInto(window, before.width / 2 - 30, bottom ? -8 : 12, false)) {
     return world.log("  the strip is covered: not moved");
   }
-  require(
-      [&] {
-        const testing::Geometry after = testing::geometryOf(window);
-        return after.x == before.x + dx && after.y == before.y + dy;
-      },
-      "the note did not move");
+  const auto arrived = [&] {
+    const testing::Geometry after = testing::geometryOf(window);
+    return after.x == before.x + dx && after.y == before.y + dy;
+  };
+  if (!drag(window, before.width / 2 - 30, bottom ? -8 : 12, dx, dy, false, arrived)) {
+    fail("the note did not move");
+  }
 }
 
 void resize(World& world) {
@@ -341,15 +355,14 @@ void resize(World& world) {
   const int width = std::clamp(before.width + world.pick(201) - 100, 260, 1280 - before.x);
   const int height = std::clamp(before.height + world.pick(201) - 100, 180, 1024 - before.y);
   world.log("resize " + note.uuid + " to " + std::to_string(width) + "x" + std::to_string(height));
-  if (!drag(window, 5, -5, width - before.width, height - before.height, true)) {
-    return world.log("  the grip is covered: not resized");
+  if (!pointInto(window, 5, -5, true)) return world.log("  the grip is covered: not resized");
+  const auto arrived = [&] {
+    const testing::Geometry after = testing::geometryOf(window);
+    return after.width == width && after.height == height;
+  };
+  if (!drag(window, 5, -5, width - before.width, height - before.height, true, arrived)) {
+    fail("the note did not take the size");
   }
-  require(
-      [&] {
-        const testing::Geometry after = testing::geometryOf(window);
-        return after.width == width && after.height == height;
-      },
-      "the note did not take the size");
 }
 
 }  // namespace

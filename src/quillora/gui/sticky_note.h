@@ -246,8 +246,6 @@ class StickyNote : public sigc::trackable {
 
   // The note holds a picture (a flag without picture data is cleared).
   bool holdsPicture();
-  // The character offset of the picture beside its mark at `markOffset`; none when it is not.
-  std::optional<int> pictureOffsetAt(int markOffset) const;
   // The picture in the text that the note's keys describe, and a mark just before it that
   // typing around it cannot move away: a deletion forgets the picture only when it takes this
   // very character.

@@ -74,16 +74,6 @@ bool holdsPictureCharacter(const Gtk::TextBuffer::iterator& start,
 
 }  // namespace
 
-std::optional<int> StickyNote::pictureOffsetAt(int markOffset) const {
-  // A pasted picture's mark stands before it, a restored one's after it.
-  for (const int at : {markOffset, markOffset - 1}) {
-    if (at < 0) continue;
-    const auto iter = BBody->get_iter_at_offset(at);
-    if (iter.get_char() == kObjectCharacter && iter.get_pixbuf()) return at;
-  }
-  return std::nullopt;
-}
-
 void StickyNote::showBody() {
   if (!BBody) return;
   dropPictureMark();
@@ -449,7 +439,7 @@ void StickyNote::updatePictureState() {
     // deleted before it, so that it comes back where it stands.
     QLOG_DEBUG("UpdateNote: preserving image properties (image exists in buffer)",
                {"note", shortId()});
-    if (const auto at = pictureOffsetAt(offset)) properties["image_position"] = *at;
+    if (const auto at = shownPictureOffset()) properties["image_position"] = *at;
     return;
   }
   const char* reason = !flagOk ? "has_image not set"
