@@ -65,7 +65,10 @@ void IndicatorStickyNotes::ImportDataFile() {
   if (auto error = NoteSet->Merge(content.value())) {
     // Readable, but not a data file: nothing was changed.
     showError(_("This file is not a Quillora data file. Nothing was imported."), error->message());
+    return;
   }
+  // A tray host shows the list it was last given: no pointer entering the item tells us.
+  RefreshNoteListSubmenu();
 }
 
 }  // namespace quillora::app

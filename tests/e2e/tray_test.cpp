@@ -264,6 +264,20 @@ TEST_F(TrayTest, ImportMergesByUuidAndOpenNotesShowTheImportedText) {
   click(labels::kImportData);
   ASSERT_TRUE(chooseInFileDialog(*quillora, "Import Data", imported));
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 3; }));
+  // A tray host shows the note list as it is told: it has the imported notes at once.
+  std::vector<std::string> listed;
+  EXPECT_TRUE(waitUntil([&] {
+    const MenuEntry root = tray_->layout();
+    const MenuEntry* list = TrayClient::find(root, labels::kNoteList);
+    listed.clear();
+    for (const auto& child : list != nullptr ? list->children : std::vector<MenuEntry>{}) {
+      listed.push_back(child.label);
+    }
+    return listed.size() == 3;
+  })) << listed.size();
+  EXPECT_EQ(listed, (std::vector<std::string>{"\xF0\x9F\x97\x92\xEF\xB8\x8F imported text",
+                                              "\xF0\x9F\x97\x92\xEF\xB8\x8F other",
+                                              "\xF0\x9F\x97\x92\xEF\xB8\x8F new"}));
   click(labels::kQuit);
   ASSERT_EQ(quillora->waitForExit(), 0);
   json notes = readData()["notes"];
