@@ -30,6 +30,8 @@ bool pointInto(const std::string& window, int x, int y, bool fromRight) {
   const testing::Geometry g = testing::geometryOf(window);
   const int atX = fromRight ? g.x + g.width - x : g.x + x;
   const int atY = y < 0 ? g.y + g.height + y : g.y + y;
+  // Off the screen (a note moved or cascaded low) no pointer reaches it.
+  if (atX < 0 || atY < 0 || atX >= kScreenWidth || atY >= kScreenHeight) return false;
   const auto above = [](const std::string& id) {
     return testing::runCommand({"xprop", "-id", id, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
            std::string::npos;

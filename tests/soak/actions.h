@@ -23,6 +23,10 @@ std::vector<ActionKind> outsideActions();
 std::vector<ActionKind> lifeActions();
 const std::vector<ActionKind>& actionKinds();
 
+// The display's size (with-display.sh).
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 1024;
+
 // Shared by the kinds.
 bool anyVisible(const World& world);
 ModelNote& chooseVisible(World& world);
@@ -33,7 +37,8 @@ void expectWindows(World& world);
 // The title GTK gives a popup menu's window.
 inline constexpr const char* kMenuTitle = "quillora";
 // Moves the mouse to a point of the window, (x, y) from its left or right edge and its top, or
-// from its bottom when y is negative; false when another window (one kept on top) covers it.
+// from its bottom when y is negative; false when another window (one kept on top) covers it or
+// the point is off the screen.
 bool pointInto(const std::string& window, int x, int y, bool fromRight = false);
 // Opens the note's menu with its button and waits for it; false when the button is covered.
 bool openNoteMenu(World& world, const std::string& window);

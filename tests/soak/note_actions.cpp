@@ -331,8 +331,12 @@ void move(World& world) {
   ModelNote& note = chooseVisible(world);
   const std::string window = world.focus(note);
   const testing::Geometry before = testing::geometryOf(window);
-  const int dx = std::clamp(world.pick(301) - 150, -before.x, 1280 - before.x - before.width);
-  const int dy = std::clamp(world.pick(301) - 150, -before.y, 1024 - before.y - before.height);
+  // Kept on the screen; a note already (partly) off it is moved back towards it.
+  const auto within = [](int wanted, int low, int high) {
+    return std::clamp(wanted, std::min(low, high), std::max(low, high));
+  };
+  const int dx = within(world.pick(301) - 150, -before.x, kScreenWidth - before.x - before.width);
+  const int dy = within(world.pick(301) - 150, -before.y, kScreenHeight - before.y - before.height);
   const bool bottom = world.chance(50);
   world.log("move " + note.uuid + " by " + std::to_string(dx) + "," + std::to_string(dy) +
             (bottom ? " by its bottom strip" : " by its top strip"));
@@ -352,8 +356,11 @@ void resize(World& world) {
   ModelNote& note = chooseVisible(world);
   const std::string window = world.focus(note);
   const testing::Geometry before = testing::geometryOf(window);
-  const int width = std::clamp(before.width + world.pick(201) - 100, 260, 1280 - before.x);
-  const int height = std::clamp(before.height + world.pick(201) - 100, 180, 1024 - before.y);
+  // Not below the note's smallest size, nor beyond the screen when it fits there.
+  const int width =
+      std::clamp(before.width + world.pick(201) - 100, 260, std::max(260, kScreenWidth - before.x));
+  const int height = std::clamp(before.height + world.pick(201) - 100, 180,
+                                std::max(180, kScreenHeight - before.y));
   world.log("resize " + note.uuid + " to " + std::to_string(width) + "x" + std::to_string(height));
   if (!pointInto(window, 5, -5, true)) return world.log("  the grip is covered: not resized");
   const auto arrived = [&] {

@@ -1,6 +1,9 @@
 // The tray menu's items, clicked through its D-Bus menu as a tray host does.
 #include <signal.h>
 
+#include <set>
+
+#include "main/note_list_labels.h"
 #include "main/tray_labels.h"
 #include "quillora/backend/json_writer.h"
 #include "soak/actions.h"
@@ -76,6 +79,12 @@ void fromNoteList(World& world) {
   ModelNote& note = world.model.notes[index];
   world.log("the tray's note list: entry " + std::to_string(index) + ", " + note.uuid);
   const std::string label = world.model.noteListLabels()[index];
+  // The list takes a note's text when the note is left: text typed into the note that still has
+  // the keyboard may not be in it yet.
+  std::set<std::string> accepted{label};
+  for (const std::string& text : world.textsSinceSettled[note.uuid]) {
+    accepted.insert(app::noteListLabel(text, note.hidden));
+  }
   testing::MenuEntry entry;
   require(
       [&] {
@@ -83,7 +92,7 @@ void fromNoteList(World& world) {
         const testing::MenuEntry* list = testing::TrayClient::find(root, labels::kNoteList);
         if (list == nullptr || static_cast<int>(list->children.size()) <= index) return false;
         entry = list->children[index];
-        return entry.label == label;
+        return accepted.contains(entry.label);
       },
       "the note list has no entry " + label + " at " + std::to_string(index));
   if (!world.program.tray().click(entry.id)) fail("the note list's entry took no click");
