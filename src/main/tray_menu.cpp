@@ -77,6 +77,8 @@ void IndicatorStickyNotes::populateNoteListSubmenu(Gtk::Menu& menu) {
         if (candidate->UUID != uuid) continue;
         candidate->ShowForce();
         if (candidate->GUI && candidate->GUI->WinMain) candidate->GUI->WinMain->present();
+        // Shown, the note has the keyboard: no focus leaving it would mark it shown here.
+        RefreshNoteListSubmenu();
         return;
       }
     });

@@ -185,6 +185,10 @@ TEST_F(TrayTest, NoteListShowsAHiddenNote) {
   EXPECT_EQ(visibleNotes(*quillora), 0u);
   click("\xF0\x9F\x95\xB6\xEF\xB8\x8F find me");
   ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  // A tray host shows the list it was last given: the note is marked shown there at once, while
+  // it still has the keyboard.
+  EXPECT_EQ(entry("\xF0\x9F\x97\x92\xEF\xB8\x8F find me").label,
+            "\xF0\x9F\x97\x92\xEF\xB8\x8F find me");
   quillora->sendSignal(SIGTERM);
   EXPECT_EQ(quillora->waitForExit(), 0);
 }
