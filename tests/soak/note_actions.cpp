@@ -323,8 +323,16 @@ bool drag(const std::string& window, int x, int y, int dx, int dy, bool fromRigh
         return arrived();
       },
       kDeadline);
+  if (!followed) {
+    const testing::Geometry now = testing::geometryOf(window);
+    fail("the window did not follow the drag: it is at " + std::to_string(now.x) + "," +
+         std::to_string(now.y) + " " + std::to_string(now.width) + "x" +
+         std::to_string(now.height) + ", was at " + std::to_string(g.x) + "," +
+         std::to_string(g.y) + " " + std::to_string(g.width) + "x" + std::to_string(g.height) +
+         "; the pointer: " + xdotool({"getmouselocation"}) + "; the window " + window);
+  }
   xdotool({"mouseup", "1"});
-  return followed;
+  return true;
 }
 
 void move(World& world) {

@@ -38,7 +38,16 @@ else
 fi
 
 if [ -n "$window_manager" ]; then
-  "$window_manager" >"$workdir/wm.log" 2>&1 &
+  wm_command=("$window_manager")
+  # Openbox holds a dragged window at other windows' edges; a test moves a window exactly where
+  # it points, so the edges do not resist here.
+  if [ "$window_manager" = openbox ] && [ -f /etc/xdg/openbox/rc.xml ]; then
+    sed -e 's|<strength>[0-9]*</strength>|<strength>0</strength>|' \
+      -e 's|<screen_edge_strength>[0-9]*</screen_edge_strength>|<screen_edge_strength>0</screen_edge_strength>|' \
+      /etc/xdg/openbox/rc.xml >"$workdir/openbox-rc.xml"
+    wm_command=(openbox --config-file "$workdir/openbox-rc.xml")
+  fi
+  "${wm_command[@]}" >"$workdir/wm.log" 2>&1 &
   wm_pid=$!
   # A window manager owns the screen's selection once it manages it.
   for _ in $(seq 1 100); do
