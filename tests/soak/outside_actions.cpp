@@ -61,7 +61,10 @@ void changeOutside(World& world) {
   json document = settledDocument(world);
   json& notes = document["notes"];
   std::string what;
-  switch (world.model.notes.empty() ? 0 : world.pick(3)) {
+  // A file that shares no note with ours is taken for another one: its notes are added and none
+  // of ours is deleted. So the last note is never deleted from outside here.
+  const int kind = world.model.notes.empty() ? 0 : world.pick(3);
+  switch (kind == 2 && world.model.notes.size() == 1 ? 0 : kind) {
     case 0: {
       ModelNote added;
       added.uuid = newUuid(world);
