@@ -144,8 +144,16 @@ void checkKilled(const World& world, const json& left) {
 void checkQuiet(World& world, bool settled) {
   checkDataFile(world, settled);
   world.settle();
-  const auto stray = strayFiles(world);
-  if (!stray.empty()) fail("left beside the data file:" + joined(stray));
+  // A save may be writing its temporary file just now: only one that stays was left.
+  std::vector<std::string> stray;
+  if (!testing::waitUntil(
+          [&] {
+            stray = strayFiles(world);
+            return stray.empty();
+          },
+          kDeadline)) {
+    fail("left beside the data file:" + joined(stray));
+  }
   if (world.program.running()) checkNoteList(world);
   checkOutput(world);
   checkNoStrayProcess(world);
