@@ -7,6 +7,7 @@
 
 #include "e2e/tray_fixture.h"
 #include "e2e/window_geometry.h"
+#include "support/window_close.h"
 
 namespace quillora::testing {
 namespace {
@@ -189,6 +190,27 @@ TEST_F(TrayTest, NoteListShowsAHiddenNote) {
   // it still has the keyboard.
   EXPECT_EQ(entry("\xF0\x9F\x97\x92\xEF\xB8\x8F find me").label,
             "\xF0\x9F\x97\x92\xEF\xB8\x8F find me");
+  quillora->sendSignal(SIGTERM);
+  EXPECT_EQ(quillora->waitForExit(), 0);
+}
+
+TEST_F(TrayTest, ANoteClosedWhileAnotherHasTheKeyboardIsMarkedHiddenInTheList) {
+  writeData(
+      R"({"notes":[{"uuid":"closed00","body":"closed"},{"uuid":"typing00","body":"typing"}]})");
+  auto quillora = startWithTray();
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 2; }));
+  std::string closed;
+  std::string typing;
+  ASSERT_TRUE(waitUntil([&] {
+    closed = findWindow(quillora->pid(), "Dirira Divad - closed00");
+    typing = findWindow(quillora->pid(), "Dirira Divad - typing00");
+    return !closed.empty() && !typing.empty();
+  }));
+  xdotool({"windowfocus", "--sync", typing});
+  ASSERT_TRUE(askToClose(closed));
+  ASSERT_TRUE(waitUntil([&] { return visibleNotes(*quillora) == 1; }));
+  EXPECT_EQ(entry("\xF0\x9F\x95\xB6\xEF\xB8\x8F closed").label,
+            "\xF0\x9F\x95\xB6\xEF\xB8\x8F closed");
   quillora->sendSignal(SIGTERM);
   EXPECT_EQ(quillora->waitForExit(), 0);
 }

@@ -117,6 +117,9 @@ void Note::SavePosition() {
 
 void Note::SetHiddenState(bool hide) {
   NoteSet& set = noteSet();
+  // The tray's note list marks hidden notes; a note hidden or shown without the keyboard (a
+  // window manager's close) has no focus leaving it to tell the list.
+  if (set.Indicator != nullptr) set.Indicator->RefreshNoteListSubmenu();
   if (!hide) {
     if (!IsHidden() && hasShownWindow()) return;
     ShowForce();
