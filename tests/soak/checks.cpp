@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "main/tray_labels.h"
 #include "quillora/backend/json_reader.h"
@@ -59,6 +60,32 @@ void checkDataFile(World& world, bool settled) {
       },
       kDeadline);
   if (!agreed) fail("the data file is not the model:" + joined(differences));
+}
+
+bool startsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether a save may have caught the note with `text`: one of the texts it had after each
+// action, or one an action went through between two of them, since a save (of another note's
+// focus, a picture, a merge) may come while keys are still arriving. Typing passes through the
+// texts between the two, a deletion at the end too, and a cut moved to the start through the
+// text without the cut part.
+bool hadText(const std::vector<std::string>& texts, const std::string& text) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == text) return true;
+    if (i == 0) continue;
+    const std::string& before = texts[i - 1];
+    const std::string& after = texts[i];
+    if (startsWith(text, before) && startsWith(after, text)) return true;
+    if (startsWith(before, text) && startsWith(text, after)) return true;
+    if (startsWith(before, text) && endsWith(after, text)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -127,7 +154,7 @@ void checkKilled(const World& world, const json& left) {
     const auto texts = world.textsSinceSettled.find(note.uuid);
     if (world.model.find(note.uuid) == nullptr || texts == world.textsSinceSettled.end()) {
       wrong.push_back("back though deleted, or never made: " + note.uuid);
-    } else if (!texts->second.contains(note.text)) {
+    } else if (!hadText(texts->second, note.text)) {
       wrong.push_back(note.uuid.substr(0, 8) +
                       " has a text it never had: " + json(note.text).dump());
     }

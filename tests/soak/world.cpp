@@ -136,7 +136,10 @@ void World::settle() {
 }
 
 void World::recordTexts() {
-  for (const auto& note : model.notes) textsSinceSettled[note.uuid].insert(note.text);
+  for (const auto& note : model.notes) {
+    auto& texts = textsSinceSettled[note.uuid];
+    if (texts.empty() || texts.back() != note.text) texts.push_back(note.text);
+  }
 }
 
 json World::readData() const {

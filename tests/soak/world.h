@@ -3,8 +3,8 @@
 #include <deque>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +29,9 @@ class World {
   Model model;
   // The model at the last quiet point, when the data file was seen to match it.
   Model settled;
-  // Every text each note has had since that point: a kill finds the note with one of them.
-  std::map<std::string, std::set<std::string>> textsSinceSettled;
+  // Every text each note has had since that point, in order: a kill finds the note with one of
+  // them, or with one the action between two of them went through.
+  std::map<std::string, std::vector<std::string>> textsSinceSettled;
   Program program;
   FocusSink sink;
   // Files the user keeps elsewhere: exports, imports, the picture they copy.
