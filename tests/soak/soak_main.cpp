@@ -96,6 +96,14 @@ int run(const Options& options) {
       const ActionKind& kind = chooseKind(*world);
       kind.run(*world);
       world->recordTexts();
+      // A long session says it is alive now and then.
+      if ((performed + 1) % 500 == 0) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::steady_clock::now() - began);
+        std::printf("soak: %ld actions done, %lld s\n", performed + 1,
+                    static_cast<long long>(seconds.count()));
+        std::fflush(stdout);
+      }
       ++done[kind.name];
     }
     world->log("SIGTERM at the end");
