@@ -37,6 +37,21 @@ class PictureTest : public QuilloraRun {
     return id;
   }
 
+  // Another program offers the red picture on the clipboard, as xclip holds it until another
+  // program takes it (-quiet: in the foreground, so that the test ends it); none when it never
+  // came.
+  std::unique_ptr<ChildProcess> offerPicture() {
+    auto clip = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t",
+                                 "image/png", "-i", output.file("red.png")},
+        std::map<std::string, std::string>{}, clipOutput_.path());
+    const bool offered = waitUntil([&] {
+      return runCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"})
+                 .find("image/png") != std::string::npos;
+    });
+    return offered ? std::move(clip) : nullptr;
+  }
+
   // How many pure red pixels the note shows.
   static long redPixels(const std::string& window) {
     const std::string text = runCommand({"import", "-window", window, "-depth", "8", "txt:-"});
@@ -47,22 +62,17 @@ class PictureTest : public QuilloraRun {
     }
     return count;
   }
+
+ private:
+  TempDir clipOutput_;
 };
 
 TEST_F(PictureTest, PastedFromAnotherProgramKeptAcrossARestartAndForgottenWhenDeleted) {
   auto quillora = start();
   std::string window = noteWindow(*quillora);
   ASSERT_FALSE(window.empty());
-  // xclip holds the clipboard until another program takes it.
-  // -quiet: it stays in the foreground, so that the test ends it.
-  TempDir clipOutput;
-  ChildProcess clip({"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i",
-                     output.file("red.png")},
-                    {}, clipOutput.path());
-  ASSERT_TRUE(waitUntil([&] {
-    return runCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"})
-               .find("image/png") != std::string::npos;
-  }));
+  const auto clip = offerPicture();
+  ASSERT_TRUE(clip);
   xdotool({"windowfocus", "--sync", window});
   xdotool({"key", "ctrl+End", "ctrl+v"});
   ASSERT_TRUE(waitUntil([&] { return readData()["notes"][0]["properties"]["has_image"] == true; }))
@@ -96,14 +106,8 @@ TEST_F(PictureTest, ALockedNoteTakesNoPicture) {
   auto quillora = start();
   const std::string window = noteWindow(*quillora);
   ASSERT_FALSE(window.empty());
-  TempDir clipOutput;
-  ChildProcess clip({"/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-t", "image/png", "-i",
-                     output.file("red.png")},
-                    {}, clipOutput.path());
-  ASSERT_TRUE(waitUntil([&] {
-    return runCommand({"xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"})
-               .find("image/png") != std::string::npos;
-  }));
+  const auto clip = offerPicture();
+  ASSERT_TRUE(clip);
   xdotool({"windowfocus", "--sync", window});
   // Locked, the paste; unlocked again, a key that comes after it in the same stream.
   xdotool({"key", "--delay", "20", "ctrl+l", "ctrl+v", "ctrl+l", "ctrl+End", "exclam"});
