@@ -137,6 +137,17 @@ TEST_F(PictureTest, TextPastedIntoANoteWithAPictureNeedsNoAnswer) {
   EXPECT_TRUE(pumpUntil([&] { return window.BBody->get_text(false).find("typed") == 0; }));
   EXPECT_EQ(none.message(), "");
   EXPECT_EQ(picturesIn(window), 1);
+
+  // A copy of the note's own text, picture and all, brings back its text only: a note holds one
+  // picture, and a second would never be stored.
+  window.BBody->select_range(window.BBody->begin(), window.BBody->end());
+  window.BBody->copy_clipboard(Gtk::Clipboard::get());
+  window.BBody->place_cursor(window.BBody->end());
+  paste(window);
+  EXPECT_TRUE(pumpUntil([&] { return window.BBody->get_text(false) == "typedabtypedab"; }))
+      << window.BBody->get_text(false);
+  EXPECT_EQ(picturesIn(window), 1);
+  EXPECT_EQ(none.message(), "");
   Gtk::Clipboard::get()->clear();
 }
 

@@ -246,6 +246,8 @@ class StickyNote : public sigc::trackable {
 
   // The note holds a picture (a flag without picture data is cleared).
   bool holdsPicture();
+  // Puts `text` in at the cursor, over the selection, as a paste of plain text does.
+  void pasteText(const std::string& text);
   // The picture in the text that the note's keys describe, and a mark just before it that
   // typing around it cannot move away: a deletion forgets the picture only when it takes this
   // very character.

@@ -248,13 +248,18 @@ bool StickyNote::onPasteClipboard() {
     // the clipboard's kinds leaves the picture on it unread.
     pasteWaiting_ = true;
     const bool offersPicture = clipboard->wait_is_image_available();
+    const std::string text = offersPicture ? "" : clipboard->wait_for_text();
     if (alive.expired()) return false;
     pasteWaiting_ = false;
     if (offersPicture) {
       showPictureError(
           N_("Only one image per note is allowed. Please delete the existing image first."));
+      return true;
     }
-    return true;
+    // Only the text: a copy from a note carries its picture along, which GTK's own paste would
+    // put in as a second one that is never stored.
+    pasteText(text);
+    return false;
   }
   pasteWaiting_ = true;
   Glib::RefPtr<Gdk::Pixbuf> picture = clipboard->wait_for_image();
@@ -316,6 +321,16 @@ bool StickyNote::holdsPicture() {
   // The flag without a picture is no picture.
   properties["has_image"] = false;
   return false;
+}
+
+void StickyNote::pasteText(const std::string& text) {
+  if (!BBody || !TxtNote || text.empty()) return;
+  const bool editable = TxtNote->get_editable();
+  BBody->begin_user_action();
+  BBody->erase_selection(true, editable);
+  BBody->insert_interactive_at_cursor(text, editable);
+  BBody->end_user_action();
+  TxtNote->scroll_to(BBody->get_insert());
 }
 
 void StickyNote::showPictureError(const char* message) {
