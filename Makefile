@@ -11,9 +11,12 @@ FUZZ_SECONDS ?= 60
 FUZZ_TEST_SECONDS ?= 5
 FUZZ_TARGETS := data_file_fuzz merge_fuzz json_fuzz window_list_fuzz command_line_fuzz \
 	stored_picture_fuzz outside_merge_fuzz
-FUZZ_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+# How a sanitized build runs (tests, fuzzers, a soak of SOAK_BINARY=build-asan/quillora); a
+# plain build ignores them.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+FUZZ_ENV := $(SANITIZER_ENV)
 
 .PHONY: soak run test test-sync test-asan test-fuzz fuzz build build-asan build-fuzz deps bench format clean package \
 	test-gnome-shell
@@ -45,7 +48,7 @@ SOAK_ACTIONS ?= 10000
 SOAK_SEED ?=
 SOAK_BINARY ?= $(BUILD_DIR)/quillora
 soak: build
-	@bash tests/support/with-display.sh --window-manager openbox $(BUILD_DIR)/tests/soak_driver \
+	@$(SANITIZER_ENV) bash tests/support/with-display.sh --window-manager openbox $(BUILD_DIR)/tests/soak_driver \
 		--actions $(SOAK_ACTIONS) --binary $(abspath $(SOAK_BINARY)) $(if $(SOAK_SEED),--seed $(SOAK_SEED))
 
 # The built program in a headless GNOME Shell 43 session with the real window extension. The
@@ -61,11 +64,7 @@ build-asan: deps
 	@cmake --build $(ASAN_BUILD_DIR) -j $(JOBS)
 
 test-asan: build-asan
-	@cd $(ASAN_BUILD_DIR) && \
-		ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
-		UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --output-on-failure -j 2
+	@cd $(ASAN_BUILD_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j 2
 
 build-fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD_DIR) -G Ninja -DQUILLORA_FUZZ=ON \

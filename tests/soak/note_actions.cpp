@@ -137,6 +137,17 @@ ModelNote& chooseVisibleWhere(World& world, Wanted wanted) {
   return *candidates[world.pick(static_cast<int>(candidates.size()))];
 }
 
+// The note's text takes typing exactly when the model has it unlocked.
+void expectLockShown(World& world, const ModelNote& note) {
+  require(
+      [&] {
+        const testing::Accessible window =
+            world.application().find("Dirira Divad - " + note.uuid.substr(0, 8));
+        return window && window.waitForRole("text").editable() == !note.locked;
+      },
+      std::string("the note's text did not become ") + (note.locked ? "read-only" : "editable"));
+}
+
 void pastePicture(World& world) {
   ModelNote& note = chooseVisibleWhere(world, [](const ModelNote& n) { return !n.picture; });
   world.log("paste a picture at the end of " + note.uuid);
@@ -161,7 +172,18 @@ void pastePicture(World& world) {
       "xclip did not take the clipboard");
   intoText(world, note);
   keys({"ctrl+v"});
-  if (note.locked) return world.expectShown(note);
+  if (note.locked) {
+    // Unlocked and locked again by keys that come after the paste: once both are seen, the
+    // paste was handled while the picture was still offered (the next quiet point finds any
+    // picture it took in the file).
+    note.locked = false;
+    keys({"ctrl+l"});
+    expectLockShown(world, note);
+    note.locked = true;
+    keys({"ctrl+l"});
+    expectLockShown(world, note);
+    return world.expectShown(note);
+  }
   note.picture = note.shownLength();
   // A picture is saved as soon as it is in.
   require(
@@ -291,13 +313,7 @@ void lock(World& world) {
   const std::string window = world.focus(note);
   if (!button || !clickAt(window, true, 90, 16)) keys({"ctrl+l"});
   note.locked = !note.locked;
-  require(
-      [&] {
-        const testing::Accessible window =
-            world.application().find("Dirira Divad - " + note.uuid.substr(0, 8));
-        return window && window.waitForRole("text").editable() == !note.locked;
-      },
-      std::string("the note's text did not become ") + (note.locked ? "read-only" : "editable"));
+  expectLockShown(world, note);
 }
 
 // Drags a point of the window by (dx, dy) with the mouse, as a user does; false when another

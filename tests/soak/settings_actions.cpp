@@ -1,5 +1,6 @@
 // The Settings dialog, driven through the accessibility bus as a screen reader user does.
 #include "main/tray_labels.h"
+#include "quillora/backend/category_order.h"
 #include "soak/actions.h"
 #include "support/x_windows.h"
 
@@ -11,20 +12,25 @@ using testing::Accessible;
 
 bool always(const World&) { return true; }
 
+// The categories in the order the user sees them, by name: their ids are the program's own,
+// new in each run, so choosing by id would not replay from a seed.
+std::vector<std::string> shownCategories(const World& world) {
+  return backend::sortedCategoryIds(world.model.categoriesJson());
+}
+
 // A category the user may delete: not the default one, and never the last.
 std::vector<std::string> deletable(const World& world) {
   std::vector<std::string> ids;
   if (world.model.categories.size() < 2) return ids;
-  for (const auto& [id, name] : world.model.categories) {
+  for (const auto& id : shownCategories(world)) {
     if (id != world.model.defaultCategory) ids.push_back(id);
   }
   return ids;
 }
 
 std::string chooseCategory(World& world) {
-  auto it = world.model.categories.begin();
-  std::advance(it, world.pick(static_cast<int>(world.model.categories.size())));
-  return it->first;
+  const auto ids = shownCategories(world);
+  return ids[world.pick(static_cast<int>(ids.size()))];
 }
 
 void rename(World& world, const Accessible& dialog, const std::string& id) {

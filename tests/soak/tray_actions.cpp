@@ -86,15 +86,21 @@ void fromNoteList(World& world) {
     accepted.insert(app::noteListLabel(text, note.hidden));
   }
   testing::MenuEntry entry;
+  std::string seen;
   require(
       [&] {
         const testing::MenuEntry root = world.program.tray().layout();
         const testing::MenuEntry* list = testing::TrayClient::find(root, labels::kNoteList);
+        seen.clear();
+        for (const auto& child :
+             list != nullptr ? list->children : std::vector<testing::MenuEntry>{}) {
+          seen += "\n  " + child.label;
+        }
         if (list == nullptr || static_cast<int>(list->children.size()) <= index) return false;
         entry = list->children[index];
         return accepted.contains(entry.label);
       },
-      "the note list has no entry " + label + " at " + std::to_string(index));
+      "the note list has no entry " + label + " at " + std::to_string(index) + "; it has" + seen);
   if (!world.program.tray().click(entry.id)) fail("the note list's entry took no click");
   note.hidden = false;
   expectWindows(world);

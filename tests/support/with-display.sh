@@ -50,10 +50,19 @@ if [ -n "$window_manager" ]; then
   "${wm_command[@]}" >"$workdir/wm.log" 2>&1 &
   wm_pid=$!
   # A window manager owns the screen's selection once it manages it.
-  for _ in $(seq 1 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  managed=""
+  for _ in $(seq 1 300); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      managed=yes
+      break
+    fi
     sleep 0.1
   done
+  if [ -z "$managed" ]; then
+    echo "with-display.sh: $window_manager did not come up:" >&2
+    cat "$workdir/wm.log" >&2
+    exit 1
+  fi
 fi
 
 dbus-run-session -- "$@"
