@@ -74,17 +74,14 @@ inline bool chooseInFileDialog(const ChildProcess& process, const std::string& t
       })) {
     return false;
   }
+  xdotool({"windowfocus", "--sync", dialog});
+  xdotool({"key", "ctrl+l", "ctrl+a"});
+  xdotool({"type", "--delay", "5", path});
   const auto answered = [&] {
     return findWindow(process.pid(), title).empty() || !findWindow(process.pid(), "").empty();
   };
   return waitUntil([&] {
     if (answered()) return true;
-    // Typed again each time: a chooser slow to open its location entry loses the first keys.
-    // Only into the chooser: keys meant for it must never reach a note.
-    xdotool({"windowfocus", "--sync", dialog});
-    if (xdotool({"getwindowfocus"}) != dialog) return false;
-    xdotool({"key", "ctrl+l", "ctrl+a"});
-    xdotool({"type", "--delay", "5", path});
     pressIn(dialog, "Return");
     // Give this Return its chance before pressing again: a slow first run takes its time to
     // close the chooser, and what it opens next must not get the next Return.
