@@ -1,5 +1,6 @@
 // The copies of deleted notes: written privately as a save writes, listed newest first, gone after
-// thirty days, safe from uuids that would make a path, and tolerant of damaged files.
+// thirty days, safe from uuids that would make a path, and tolerant of damaged files; through the
+// note set, a deletion keeps one and a note comes back from it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <set>
 
 #include "quillora/backend/deleted_notes.h"
+#include "quillora/backend/json_reader.h"
+#include "quillora/backend/note_set.h"
 #include "support/temp_dir.h"
 
 namespace quillora::backend {
@@ -213,6 +216,80 @@ TEST_F(DeletedNotesTest, DamagedCopiesAreSkippedAndGoOnlyWhenAllAre) {
   EXPECT_EQ(store_.fileNames(), all);
   ASSERT_FALSE(store_.remove(store_.fileNames()));
   EXPECT_EQ(entriesOf(store_.folder()), (std::vector<std::string>{"folder.json", "notes.txt"}));
+}
+
+// Through the note set, without a display: what a deletion keeps and a restore brings back.
+class DeletedThroughTheSet : public ::testing::Test {
+ protected:
+  NoteSet& load(const std::string& text) {
+    set_.makeWindow = nullptr;
+    EXPECT_FALSE(set_.Loads(text));
+    return set_;
+  }
+  json saved() const { return parseJson(readFile(data_)).value(); }
+
+  TempDir dir_;
+  std::string data_ = dir_.file("notes.json");
+  NoteSet set_{data_, nullptr};
+  DeletedNotes store_{DeletedNotes::folderFor(data_)};
+};
+
+TEST_F(DeletedThroughTheSet, ADeletedNoteComesBackAsItWasAndItsCopyGoes) {
+  load(R"({"notes":[{"uuid":"keep0000","body":"stays"},)"
+       R"({"uuid":"gone0000","body":"Buy milk\nand eggs","cat":"c1",)"
+       R"("last_modified":"2026-02-27T08:00:00","properties":{"position":[200,150],)"
+       R"("size":[300,220],"hidden":false,"has_image":true,"image":"iVBORw0K",)"
+       R"("image_position":3,"image_format":"png"}}]})");
+  const json before = set_.Notes[1]->Extract();
+  ASSERT_FALSE(set_.Notes[1]->Delete() == nullptr);
+  ASSERT_EQ(saved()["notes"].size(), 1u);
+  const auto listed = store_.list();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(store_.note("gone0000.json").value(), before);
+
+  Note* back = set_.restoreDeleted(listed[0].fileName);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->UUID, "gone0000");
+  EXPECT_FALSE(back->IsHidden());
+  json expected = before;
+  expected["properties"].erase("hidden");
+  EXPECT_EQ(back->Extract(), expected);
+  // Saved at once, the copy gone.
+  const json notes = saved()["notes"];
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[1], expected);
+  EXPECT_TRUE(store_.fileNames().empty());
+  EXPECT_EQ(set_.restoreDeleted(listed[0].fileName), nullptr) << "a stale entry does nothing";
+  EXPECT_EQ(set_.Notes.size(), 2u);
+}
+
+TEST_F(DeletedThroughTheSet, ANoteAlreadyBackIsNotMadeTwice) {
+  load(R"({"notes":[{"uuid":"twice000","body":"one"}]})");
+  ASSERT_FALSE(set_.Notes[0]->Delete() == nullptr);
+  // An import brings it back before the user does.
+  ASSERT_FALSE(set_.Merge(R"({"notes":[{"uuid":"twice000","body":"imported"}]})"));
+  ASSERT_EQ(set_.Notes.size(), 1u);
+  Note* back = set_.restoreDeleted("twice000.json");
+  ASSERT_EQ(back, set_.Notes[0].get());
+  EXPECT_EQ(back->Body, "imported");
+  EXPECT_EQ(set_.Notes.size(), 1u);
+  EXPECT_TRUE(store_.fileNames().empty());
+}
+
+TEST_F(DeletedThroughTheSet, ACopyThatCannotBeWrittenStopsNoDeletionAndIsSaidOnce) {
+  load(R"({"notes":[{"uuid":"a"},{"uuid":"b"},{"uuid":"c"}]})");
+  ASSERT_FALSE(set_.Save());
+  std::filesystem::create_directory(data_ + ".backups");
+  writeFile(store_.folder(), "a file where the folder should be");
+  ::testing::internal::CaptureStderr();
+  const bool deleted = set_.Notes[0]->Delete() != nullptr && set_.Notes[0]->Delete() != nullptr;
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(deleted);
+  ASSERT_EQ(saved()["notes"].size(), 1u);
+  EXPECT_EQ(saved()["notes"][0]["uuid"], "c");
+  const std::string message = "quillora: could not keep a copy of the deleted note";
+  ASSERT_NE(said.find(message), std::string::npos) << said;
+  EXPECT_EQ(said.find(message, said.find(message) + 1), std::string::npos) << "said once";
 }
 
 }  // namespace
