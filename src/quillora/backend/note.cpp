@@ -63,7 +63,10 @@ std::unique_ptr<Note> Note::Delete() {
   set.keepDeletedCopy(*this);
   std::unique_ptr<Note> self = set.remove(*this);
   set.Save();
-  if (set.Indicator != nullptr) set.Indicator->RefreshNoteListSubmenu();
+  if (set.Indicator != nullptr) {
+    set.Indicator->RefreshNoteListSubmenu();
+    set.Indicator->RefreshRecentlyDeleted();
+  }
   return self;
 }
 

@@ -70,7 +70,7 @@ class Note {
   std::optional<nlohmann::json> CatProp(const std::string& key) const;
 
   // Keeps a copy of the note among the recently deleted, removes it from its set, saves and asks
-  // for a note-list refresh. Returns the note's ownership so the caller decides when
+  // for a refresh of the tray's lists. Returns the note's ownership so the caller decides when
   // it is destroyed.
   std::unique_ptr<Note> Delete();
 

@@ -58,7 +58,10 @@ Note* NoteSet::restoreDeleted(const std::string& fileName) {
   note = find(uuid);
   if (note != nullptr) note->ShowForce();
   QLOG_DEBUG("restoreDeleted: brought back", {"note", shortIdOf(uuid)}, {"saved", saved});
-  if (Indicator != nullptr) Indicator->RefreshNoteListSubmenu();
+  if (Indicator != nullptr) {
+    Indicator->RefreshNoteListSubmenu();
+    Indicator->RefreshRecentlyDeleted();
+  }
   return note;
 }
 
