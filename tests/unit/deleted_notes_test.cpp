@@ -12,6 +12,7 @@
 #include "quillora/backend/deleted_notes.h"
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/note_set.h"
+#include "resources/embedded_resources.h"
 #include "support/temp_dir.h"
 
 namespace quillora::backend {
@@ -290,6 +291,14 @@ TEST_F(DeletedThroughTheSet, ACopyThatCannotBeWrittenStopsNoDeletionAndIsSaidOnc
   const std::string message = "quillora: could not keep a copy of the deleted note";
   ASSERT_NE(said.find(message), std::string::npos) << said;
   EXPECT_EQ(said.find(message, said.find(message) + 1), std::string::npos) << "said once";
+}
+
+TEST(DeletedNotesHelp, TheHelpSaysWhereDeletedNotesGoAndForHowLong) {
+  const auto help = resources::GetEmbeddedHelp();
+  ASSERT_TRUE(help.ok());
+  EXPECT_NE(help.value().find(DeletedNotes::folderFor("~/.config/quillora")), std::string::npos);
+  EXPECT_NE(help.value().find(std::to_string(DeletedNotes::kDaysKept) + " days"),
+            std::string::npos);
 }
 
 }  // namespace
