@@ -3,6 +3,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "quillora/backend/data_file.h"
 #include "quillora/backend/unreadable_file.h"
@@ -35,6 +36,8 @@ std::unique_ptr<IndicatorStickyNotes> IndicatorStickyNotes::create(const Args& a
                                                                    const std::string& dataFile) {
   std::unique_ptr<IndicatorStickyNotes> app(new IndicatorStickyNotes(args, dataFile));
   app->openDataFile();
+  // Before the tray lists them.
+  app->NoteSet->deletedNotes().removeExpired(std::time(nullptr));
   for (const auto& note : app->NoteSet->Notes) note->Show();
   // Copies a sync engine left while the program was not running, then whatever comes.
   app->NoteSet->takeConflictCopies();

@@ -10,6 +10,7 @@
 
 #include "main/command_line.h"
 #include "main/first_map.h"
+#include "main/recently_deleted_menu.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/settings/settings_dialog.h"
@@ -53,6 +54,7 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void createMenu();
   void populateNoteListSubmenu(Gtk::Menu& menu);
   void RefreshNoteListSubmenu() override;
+  void RefreshRecentlyDeleted() override;
   void ShowSettings() override;
   void NewNote();
   void ShowAll();
@@ -96,6 +98,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   // A rebuild of the note list waiting for the main loop: many changes at once (every window
   // mapped at start) rebuild it once.
   sigc::connection noteListRefresh_;
+  // The submenu of the notes deleted lately; empty until createMenu.
+  std::unique_ptr<RecentlyDeletedMenu> recentlyDeleted_;
   // The open Settings dialogs; each goes once it has answered.
   std::vector<std::unique_ptr<settings::SettingsDialog>> settingsDialogs_;
   // The temporary folder holding the icon now shown; removed when it is replaced and at exit.

@@ -30,10 +30,25 @@ std::string getFirstNonBlankChars(const std::string& text, int n) {
   return copy;
 }
 
+namespace {
+
+std::string startOfText(const std::string& body, int n) {
+  std::string text = getFirstNonBlankChars(backend::showableText(body), n);
+  return text.empty() ? _("(empty)") : text;
+}
+
+}  // namespace
+
 std::string noteListLabel(const std::string& body, bool hidden) {
-  std::string text = getFirstNonBlankChars(backend::showableText(body), 15);
-  if (text.empty()) text = _("(empty)");
-  return (hidden ? "\xF0\x9F\x95\xB6\xEF\xB8\x8F " : "\xF0\x9F\x97\x92\xEF\xB8\x8F ") + text;
+  return (hidden ? "\xF0\x9F\x95\xB6\xEF\xB8\x8F " : "\xF0\x9F\x97\x92\xEF\xB8\x8F ") +
+         startOfText(body, 15);
+}
+
+std::string recentlyDeletedLabel(const std::string& body, const backend::WallClock& deleted) {
+  // "YYYY-MM-DD HH:MM" of the stored "YYYY-MM-DDTHH:MM:SS".
+  std::string when = deleted.format().substr(0, 16);
+  when[10] = ' ';
+  return startOfText(body, 20) + " \xE2\x80\x94 " + when;
 }
 
 }  // namespace quillora::app

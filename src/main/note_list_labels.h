@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "quillora/backend/wall_clock.h"
+
 namespace quillora::app {
 
 // Up to `n` characters (code points) of the first line of `text` that has any, after leading
@@ -10,5 +12,9 @@ std::string getFirstNonBlankChars(const std::string& text, int n);
 
 // The note list's label of a note: its mark (hidden or shown) and the start of its text.
 std::string noteListLabel(const std::string& body, bool hidden);
+
+// The label of a recently deleted note: the start of its text and when it was deleted, to the
+// minute.
+std::string recentlyDeletedLabel(const std::string& body, const backend::WallClock& deleted);
 
 }  // namespace quillora::app

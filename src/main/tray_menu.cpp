@@ -42,6 +42,8 @@ void IndicatorStickyNotes::createMenu() {
     populateNoteListSubmenu(*NoteListSubmenu);
     return false;
   });
+  recentlyDeleted_ = std::make_unique<RecentlyDeletedMenu>(*NoteSet);
+  Menu->append(recentlyDeleted_->item());
 
   separator();
   add(labels::kShowAll, &IndicatorStickyNotes::ShowAll);
@@ -94,6 +96,10 @@ void IndicatorStickyNotes::RefreshNoteListSubmenu() {
     if (NoteListSubmenu != nullptr) populateNoteListSubmenu(*NoteListSubmenu);
     return false;
   });
+}
+
+void IndicatorStickyNotes::RefreshRecentlyDeleted() {
+  if (recentlyDeleted_) recentlyDeleted_->refresh();
 }
 
 void IndicatorStickyNotes::ShowSettings() {

@@ -23,9 +23,10 @@ struct Labels {
 
 Labels englishLabels() {
   namespace note = gui::labels;
-  return {{labels::kNewNote, labels::kNoteList, "", labels::kShowAll, labels::kHideAll, "",
-           labels::kLockAll, labels::kUnlockAll, "", labels::kExportData, labels::kImportData, "",
-           labels::kAbout, labels::kHelp, labels::kSettings, "", labels::kQuit},
+  return {{labels::kNewNote, labels::kNoteList, labels::kRecentlyDeleted, "", labels::kShowAll,
+           labels::kHideAll, "", labels::kLockAll, labels::kUnlockAll, "", labels::kExportData,
+           labels::kImportData, "", labels::kAbout, labels::kHelp, labels::kSettings, "",
+           labels::kQuit},
           {note::kAlwaysOnTop, note::kHide, note::kSettings, note::kCategories, "Delete",
            note::kNewCategory},
           "About Quillora",
@@ -33,7 +34,8 @@ Labels englishLabels() {
 }
 
 Labels germanLabels() {
-  return {{"\xE2\x9E\x95 Neue Notiz", "\xF0\x9F\x93\x9D Notizliste", "",
+  const char* recentlyDeleted = "\xF0\x9F\x97\x91\xEF\xB8\x8F Zuletzt gel\xC3\xB6scht";
+  return {{"\xE2\x9E\x95 Neue Notiz", "\xF0\x9F\x93\x9D Notizliste", recentlyDeleted, "",
            "\xF0\x9F\x91\x80 Alle anzeigen", "\xF0\x9F\x95\xB6\xEF\xB8\x8F Alle verbergen", "",
            "\xF0\x9F\x94\x92 Alle sperren", "\xF0\x9F\x94\x93 Alle entsperren", "",
            "\xF0\x9F\x93\xA4 Daten exportieren", "\xF0\x9F\x93\xA5 Daten importieren", "",
@@ -117,7 +119,7 @@ class LanguageTest : public TrayTest {
     EXPECT_EQ(noteMenuItems(*quillora), expected.noteMenu) << language;
     xdotool({"key", "Escape"});
 
-    click(expected.tray[12]);
+    click(expected.tray[13]);
     const Accessible about = Accessible::application(quillora->pid()).waitFor(expected.aboutTitle);
     ASSERT_TRUE(about) << "no About dialog titled " << expected.aboutTitle;
     const std::string text = about.waitForRole("text").text();

@@ -20,6 +20,7 @@ TEST_F(TrayTest, MenuListsEveryCommandInOrder) {
   ASSERT_TRUE(tray_->ok()) << "the tray item did not register";
   const std::vector<std::string> expected = {labels::kNewNote,
                                              labels::kNoteList,
+                                             labels::kRecentlyDeleted,
                                              "",
                                              labels::kShowAll,
                                              labels::kHideAll,

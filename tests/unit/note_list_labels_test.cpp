@@ -1,4 +1,5 @@
-// The tray note list's labels: the first characters of a note's first line with text.
+// The tray note list's labels: the first characters of a note's first line with text; the same
+// for the recently deleted notes, with when they went.
 #include <gtest/gtest.h>
 
 #include "main/note_list_labels.h"
@@ -38,6 +39,14 @@ TEST(NoteListLabel, MarksHiddenNotesAndEmptyOnes) {
   // A hidden note keeps its stored text, NUL and all; the menu label must not end there.
   EXPECT_EQ(noteListLabel(std::string("\0milk", 5), true),
             "\xF0\x9F\x95\xB6\xEF\xB8\x8F \xEF\xBF\xBDmilk");
+}
+
+// The tray's recently deleted notes: the first line and the time of the deletion, to the minute.
+TEST(RecentlyDeletedLabel, ShowsTheFirstLineAndWhenItWasDeleted) {
+  const backend::WallClock deleted{2026, 3, 1, 9, 5, 42};
+  EXPECT_EQ(recentlyDeletedLabel("\n  Buy milk and bread and butter\nthen", deleted),
+            "Buy milk and bread a \xE2\x80\x94 2026-03-01 09:05");
+  EXPECT_EQ(recentlyDeletedLabel(" \t ", deleted), "(empty) \xE2\x80\x94 2026-03-01 09:05");
 }
 
 }  // namespace

@@ -27,8 +27,10 @@ using testing::TempDir;
 class RecordingIndicator : public IndicatorHooks {
  public:
   void RefreshNoteListSubmenu() override { ++refreshes; }
+  void RefreshRecentlyDeleted() override { ++deletedRefreshes; }
   void ShowSettings() override {}
   int refreshes = 0;
+  int deletedRefreshes = 0;
 };
 
 // Each test gets its own HOME and the built-in files.
@@ -140,6 +142,7 @@ TEST_F(NoteSetTest, DeleteRemovesExactlyThatNoteAndSaves) {
   EXPECT_EQ(set_.Notes[0]->UUID, "a");
   EXPECT_EQ(set_.Notes[1]->UUID, "c");
   EXPECT_EQ(indicator_.refreshes, 1);
+  EXPECT_EQ(indicator_.deletedRefreshes, 1);
   auto saved = parseJson(readFile(dataPath()));
   ASSERT_TRUE(saved.ok());
   ASSERT_EQ(saved.value()["notes"].size(), 2u);

@@ -7,6 +7,8 @@ class IndicatorHooks {
  public:
   virtual ~IndicatorHooks() = default;
   virtual void RefreshNoteListSubmenu() = 0;
+  // The copies of deleted notes changed.
+  virtual void RefreshRecentlyDeleted() = 0;
   virtual void ShowSettings() = 0;
 };
 

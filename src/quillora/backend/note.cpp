@@ -59,9 +59,14 @@ std::optional<nlohmann::json> Note::CatProp(const std::string& key) const {
 
 std::unique_ptr<Note> Note::Delete() {
   NoteSet& set = *set_;
+  // Kept before the note leaves the data file: whatever happens next, it is in one of the two.
+  set.keepDeletedCopy(*this);
   std::unique_ptr<Note> self = set.remove(*this);
   set.Save();
-  if (set.Indicator != nullptr) set.Indicator->RefreshNoteListSubmenu();
+  if (set.Indicator != nullptr) {
+    set.Indicator->RefreshNoteListSubmenu();
+    set.Indicator->RefreshRecentlyDeleted();
+  }
   return self;
 }
 

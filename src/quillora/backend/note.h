@@ -69,8 +69,9 @@ class Note {
   // Category property with the note's own category (see NoteSet::GetCategoryProperty).
   std::optional<nlohmann::json> CatProp(const std::string& key) const;
 
-  // Removes the note from its set, saves and asks for a note-list refresh. Returns the note's
-  // ownership so the caller decides when it is destroyed.
+  // Keeps a copy of the note among the recently deleted, removes it from its set, saves and asks
+  // for a refresh of the tray's lists. Returns the note's ownership so the caller decides when
+  // it is destroyed.
   std::unique_ptr<Note> Delete();
 
   // Visibility.

@@ -11,6 +11,7 @@
 
 #include "quillora/backend/daily_backup.h"
 #include "quillora/backend/debounced_save.h"
+#include "quillora/backend/deleted_notes.h"
 #include "quillora/backend/indicator_hooks.h"
 #include "quillora/backend/note.h"
 #include "quillora/backend/outside_changes.h"
@@ -85,6 +86,16 @@ class NoteSet {
   // The file that really holds the notes: the data file with its links followed.
   std::string realDataFile() const;
 
+  // The copies of the notes deleted lately, kept beside the real data file.
+  DeletedNotes deletedNotes() const;
+  // Keeps a copy of `note` as a save would write it, its window's text and geometry included. A
+  // failure stops nothing: it is said once per run on standard error.
+  void keepDeletedCopy(Note& note);
+  // Brings back the note kept as `fileName`: shown, saved at once, then its copy removed. A note
+  // already back in the set (a sync or an import brought its uuid) is shown instead, and its copy
+  // removed. Null when there is no such copy, or when the note went again meanwhile.
+  Note* restoreDeleted(const std::string& fileName);
+
   void LoadFresh();
   void initializeDefaultCategories();
   Status Merge(std::string_view text);
@@ -132,6 +143,7 @@ class NoteSet {
   std::optional<std::string> unreadableOutside_;
   std::optional<std::string> saveRefusal_;
   DailyBackup dailyBackup_;
+  bool deletedCopyFailureSaid_ = false;
   DebouncedSave debouncedSave_;
 };
 
