@@ -53,8 +53,9 @@ bool pointInto(const std::string& window, int x, int y, bool fromRight) {
 bool openNoteMenu(World& world, const std::string& window) {
   if (!pointInto(window, 55, 16, true)) return false;
   testing::xdotool({"click", "1"});
-  require([&] { return !testing::findWindow(world.program.pid(), kMenuTitle).empty(); },
-          "the note's menu did not open");
+  require(
+      [&] { return !testing::findWindow(world.program.pid(), world.program.menuTitle()).empty(); },
+      "the note's menu did not open");
   return true;
 }
 

@@ -34,8 +34,6 @@ ModelNote& chooseVisible(World& world);
 std::string newUuid(World& world);
 // The visible note windows are those of the model.
 void expectWindows(World& world);
-// The title GTK gives a popup menu's window.
-inline constexpr const char* kMenuTitle = "quillora";
 // Moves the mouse to a point of the window, (x, y) from its left or right edge and its top, or
 // from its bottom when y is negative; false when another window (one kept on top) covers it or
 // the point is off the screen.

@@ -188,12 +188,18 @@ void checkQuiet(World& world, bool settled) {
 
 void quietPoint(World& world) {
   const auto shown = world.model.visibleNotes();
-  if (!shown.empty()) {
-    // Into a note and out again: leaving it saves.
+  // Mostly straight from the note last used: leaving an edited note must save it by itself,
+  // before any other note's leaving could save it too. Else into a note and out again.
+  if (!shown.empty() && world.chance(30)) {
     world.focus(*shown[world.pick(static_cast<int>(shown.size()))]);
   }
+  // What waits for the next save is compared only when a note is left now.
+  const std::string focused = testing::xdotool({"getwindowfocus"});
+  const bool leavesNote =
+      !focused.empty() &&
+      testing::xdotool({"getwindowname", focused}).rfind("Dirira Divad - ", 0) == 0;
   if (!world.sink.take()) fail("the driver's own window did not take the keyboard");
-  checkQuiet(world, !shown.empty());
+  checkQuiet(world, leavesNote);
 }
 
 }  // namespace quillora::soak

@@ -256,8 +256,9 @@ bool menuItem(World& world, const ModelNote& note, int downs) {
   }
   keys(std::vector<std::string>(downs, "Down"));
   keys({"Return"});
-  require([&] { return testing::findWindow(world.program.pid(), kMenuTitle).empty(); },
-          "the note's menu stayed");
+  require(
+      [&] { return testing::findWindow(world.program.pid(), world.program.menuTitle()).empty(); },
+      "the note's menu stayed");
   return true;
 }
 

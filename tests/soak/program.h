@@ -55,6 +55,9 @@ class Program {
   // end by itself, and well.
   void launchBeside(const std::vector<std::string>& options);
 
+  // The title GTK gives the program's popup menus: the name it was started by.
+  std::string menuTitle() const { return binary_.substr(binary_.rfind('/') + 1); }
+
   // Clicks the tray menu's entry with that label.
   void click(const std::string& label);
 

@@ -4,6 +4,10 @@
 // Runs on a display with a window manager and a session bus of its own (with-display.sh).
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +58,14 @@ const ActionKind& chooseKind(World& world) {
   fail("no action is possible");
 }
 
+// A whole decimal number, nothing before or after it.
+template <typename Number>
+bool number(const std::string& text, Number& value) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && at == end && !text.empty();
+}
+
 bool parse(int argc, char** argv, Options& options) {
   options.seed = std::random_device{}();
   options.actions = 300;
@@ -63,9 +75,9 @@ bool parse(int argc, char** argv, Options& options) {
     const std::string name = argv[i];
     const std::string value = argv[i + 1];
     if (name == "--seed") {
-      options.seed = std::stoull(value);
+      if (!number(value, options.seed)) return false;
     } else if (name == "--actions") {
-      options.actions = std::stol(value);
+      if (!number(value, options.actions) || options.actions < 1) return false;
     } else if (name == "--binary") {
       options.binary = value;
     } else if (name == "--watcher") {
@@ -73,6 +85,11 @@ bool parse(int argc, char** argv, Options& options) {
     } else {
       return false;
     }
+  }
+  if (access(options.binary.c_str(), X_OK) != 0 || access(options.watcher.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "soak_driver: %s or %s cannot be run\n", options.binary.c_str(),
+                 options.watcher.c_str());
+    return false;
   }
   return argc % 2 == 1;
 }
@@ -126,8 +143,10 @@ int run(const Options& options) {
     if (world && std::getenv("SOAK_DEBUG") != nullptr) {
       std::printf("\nThe program's output:\n%s\n", world->program.output().c_str());
     }
-    std::printf("\nReplay: soak_driver --seed %llu --actions %ld --binary %s\n", options.seed,
-                performed + 1, options.binary.c_str());
+    // A failure of the check at the end replays with the actions done.
+    const long replay = std::min(performed + 1, options.actions);
+    std::printf("\nReplay: make soak SOAK_SEED=%llu SOAK_ACTIONS=%ld SOAK_BINARY=%s\n",
+                options.seed, replay, options.binary.c_str());
     return 1;
   }
   const auto seconds =
@@ -144,8 +163,11 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
   quillora::soak::Options options;
   if (!quillora::soak::parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: soak_driver [--seed N] [--actions N] [--binary PATH] [--watcher PATH]\n");
+    std::fprintf(
+        stderr,
+        "usage: soak_driver [--seed N] [--actions N (300)] [--binary PATH] [--watcher PATH]\n"
+        "(in a display of its own: tests/support/with-display.sh --window-manager "
+        "openbox soak_driver ..., or make soak)\n");
     return 2;
   }
   return quillora::soak::run(options);
