@@ -155,6 +155,10 @@ void IndicatorStickyNotes::perform(Action action, const std::string& startupId) 
     addNote(startupId);
     return;
   }
+  if (action == Action::Find) {
+    openFindNote(startupId);
+    return;
+  }
   for (const auto& [known, run] : kDone) {
     if (known == action) (this->*run)();
   }

@@ -207,6 +207,14 @@ TEST_F(FindNoteTest, ASecondOpeningRaisesTheSameWindow) {
   EXPECT_TRUE(pumpUntil([&] { return find.WinFind->is_active(); }));
   EXPECT_EQ(find.ESearch->get_text(), "milk");
   EXPECT_EQ(findWindowsShown(), 1);
+
+  // As `quillora --find` asks it of the running program.
+  note("shopping").GUI->WinMain->present();
+  ASSERT_TRUE(pumpUntil([&] { return !find.WinFind->is_active(); }));
+  application.perform(app::Action::Find, "");
+  EXPECT_EQ(application.FindWindow.get(), &find);
+  EXPECT_TRUE(pumpUntil([&] { return find.WinFind->is_active(); }));
+  EXPECT_EQ(findWindowsShown(), 1);
 }
 
 }  // namespace
