@@ -119,6 +119,9 @@ class FindNoteTest : public ::testing::Test {
 TEST_F(FindNoteTest, TypingNarrowsTheListAtOnceAndUpAndDownChooseFromTheEntry) {
   app::FindNoteWindow& find = open();
   EXPECT_EQ(find.WinFind->get_title(), "Find Note");
+  // What a screen reader calls the two.
+  EXPECT_EQ(find.ESearch->get_accessible()->get_name(), "Search notes");
+  EXPECT_EQ(find.TvNotes->get_accessible()->get_name(), "Matching notes");
   // Every note, hidden ones too, the last changed first; the first is chosen.
   EXPECT_EQ(listed(find), (Uuids{"garden", "delivery", "shopping"}));
   EXPECT_EQ(chosen(find), "garden");
