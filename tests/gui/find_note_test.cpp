@@ -14,9 +14,11 @@ namespace {
 using namespace std::chrono_literals;
 using Uuids = std::vector<std::string>;
 
-constexpr const char* kNotes = R"({"notes":[
+constexpr const char* kNotes = R"({
+  "categories":{"work":{"name":"Work","bgcolor_hsv":[0.6,0.8,1.0],"textcolor":[0.0,0.0,0.5]}},
+  "notes":[
   {"uuid":"shopping","body":"Shopping list\nmilk\nbread","last_modified":"2024-03-01T09:00:00",
-   "properties":{"position":[40,40],"size":[260,180]}},
+   "cat":"work","properties":{"position":[40,40],"size":[260,180]}},
   {"uuid":"delivery","body":"Milk delivery\nMonday","last_modified":"2024-03-02T09:00:00",
    "properties":{"position":[340,40],"size":[260,180]}},
   {"uuid":"garden","body":"Garden\n\nplant the tomatoes by the fence",
@@ -77,6 +79,14 @@ class FindNoteTest : public ::testing::Test {
       uuids.push_back(Glib::ustring(row[find.columns.uuid]));
     }
     return uuids;
+  }
+
+  // The row of `uuid`, as the list holds it.
+  static Gtk::TreeModel::Row row(const app::FindNoteWindow& find, const std::string& uuid) {
+    for (const auto& each : find.TvNotes->get_model()->children()) {
+      if (Glib::ustring(each[find.columns.uuid]) == uuid) return each;
+    }
+    throw std::runtime_error("no row of " + uuid);
   }
 
   static std::string chosen(const app::FindNoteWindow& find) {
@@ -159,6 +169,23 @@ TEST_F(FindNoteTest, TypingNarrowsTheListAtOnceAndUpAndDownChooseFromTheEntry) {
   EXPECT_TRUE(pumpUntil([&] { return application.FindWindow == nullptr; }));
   EXPECT_EQ(findWindowsShown(), 0);
   EXPECT_TRUE(note("garden").IsHidden()) << "Escape shows nothing";
+}
+
+TEST_F(FindNoteTest, ARowShowsTheFirstLineAndTheMatchedOneInTheNotesColours) {
+  app::FindNoteWindow& find = open();
+  typeText(*find.WinFind, "milk");
+  // The match in the first line shows no line of its own.
+  EXPECT_EQ(Glib::ustring(row(find, "delivery")[find.columns.markup]),
+            "Milk delivery\n<small></small>");
+  EXPECT_EQ(Glib::ustring(row(find, "shopping")[find.columns.markup]),
+            "Shopping list\n<small>milk</small>");
+  // The colours the note windows wear, of the category and of the defaults.
+  for (const char* uuid : {"shopping", "delivery"}) {
+    EXPECT_EQ(Glib::ustring(row(find, uuid)[find.columns.background]),
+              backgroundOf(*note(uuid).GUI->WinMain))
+        << uuid;
+  }
+  EXPECT_EQ(Glib::ustring(row(find, "shopping")[find.columns.foreground]), "#00007f");
 }
 
 TEST_F(FindNoteTest, EnterShowsTheChosenHiddenNoteWithTheMatchSelectedAndCloses) {
