@@ -26,8 +26,9 @@ struct ActionOption {
   Action action;
 };
 
-constexpr std::array<ActionOption, 4> kActionOptions = {{
+constexpr std::array<ActionOption, 5> kActionOptions = {{
     {"new-note", N_("make a new note"), Action::NewNote},
+    {"find", N_("find a note by words from its text"), Action::Find},
     {"show-all", N_("show all notes"), Action::ShowAll},
     {"hide-all", N_("hide all notes"), Action::HideAll},
     {"toggle", N_("hide all notes when all are shown, else show them all"), Action::Toggle},

@@ -7,7 +7,7 @@ namespace quillora::app {
 
 // What a launch asks of the notes once Quillora runs on its data file: the running one does it,
 // or this one after its start. A desktop binds keys to these (Wayland gives no global hotkey).
-enum class Action { None, NewNote, ShowAll, HideAll, Toggle };
+enum class Action { None, NewNote, ShowAll, HideAll, Toggle, Find };
 
 struct Args {
   bool Dev = false;    // -d: use the development data file

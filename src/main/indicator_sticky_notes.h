@@ -9,6 +9,7 @@
 #include <sigc++/trackable.h>
 
 #include "main/command_line.h"
+#include "main/find_note_window.h"
 #include "main/first_map.h"
 #include "main/recently_deleted_menu.h"
 #include "quillora/backend/indicator_hooks.h"
@@ -37,6 +38,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void* Indicator = nullptr;
   std::unique_ptr<Gtk::Menu> Menu;
   Gtk::Menu* NoteListSubmenu = nullptr;
+  // The Find Note window while it is open.
+  std::unique_ptr<FindNoteWindow> FindWindow;
 
   // Has every note window copy its state into its note, then saves the set.
   void Save();
@@ -57,6 +60,8 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
   void RefreshRecentlyDeleted() override;
   void ShowSettings() override;
   void NewNote();
+  // Opens the Find Note window, or raises the one that is open.
+  void FindNote() { openFindNote(""); }
   void ShowAll();
   void HideAll();
   // Hides all notes when all are shown, else shows them all: the tray's middle click.
@@ -83,6 +88,12 @@ class IndicatorStickyNotes final : public backend::IndicatorHooks, public sigc::
  private:
   // A new note with the keyboard; `startupId` as for `perform`.
   void addNote(const std::string& startupId);
+  // The Find Note window with the keyboard; `startupId` as for `perform`.
+  void openFindNote(const std::string& startupId);
+  // Shows the note `uuid` (hidden or not), raised, with the first match of `query` selected.
+  void showFoundNote(const std::string& uuid, const std::string& query);
+  // Shows the note `uuid` and raises it; none when the set no longer holds it.
+  backend::Note* showNote(const std::string& uuid);
   IndicatorStickyNotes(const Args& arguments, const std::string& dataFile);
   void openDataFile();
   void setAllLocked(bool locked);

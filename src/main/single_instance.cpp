@@ -60,7 +60,8 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 constexpr std::pair<Action, const char*> kMethods[] = {{Action::ShowAll, "ShowAll"},
                                                        {Action::NewNote, "NewNote"},
                                                        {Action::HideAll, "HideAll"},
-                                                       {Action::Toggle, "Toggle"}};
+                                                       {Action::Toggle, "Toggle"},
+                                                       {Action::Find, "Find"}};
 
 const char* methodOf(Action action) {
   for (const auto& [known, method] : kMethods) {

@@ -6,7 +6,10 @@
 // included.
 namespace quillora::app::labels {
 
-inline constexpr const char* kNewNote = N_("\xE2\x9E\x95 New Note");        // ➕ New Note
+inline constexpr const char* kNewNote = N_("\xE2\x9E\x95 New Note");  // ➕ New Note
+// TRANSLATORS: opens the window that finds a note by the words in its text.
+inline constexpr const char* kFindNote =
+    N_("\xF0\x9F\x94\x8D Find Note\xE2\x80\xA6");                           // 🔍 Find Note…
 inline constexpr const char* kNoteList = N_("\xF0\x9F\x93\x9D Note List");  // 📝 Note List
 inline constexpr const char* kRecentlyDeleted =
     N_("\xF0\x9F\x97\x91\xEF\xB8\x8F Recently Deleted");  // 🗑️ Recently Deleted

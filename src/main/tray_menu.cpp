@@ -31,6 +31,7 @@ void IndicatorStickyNotes::createMenu() {
     item->show();
   };
   add(labels::kNewNote, &IndicatorStickyNotes::NewNote);
+  add(labels::kFindNote, &IndicatorStickyNotes::FindNote);
 
   auto* noteList = Gtk::make_managed<Gtk::MenuItem>(_(labels::kNoteList));
   NoteListSubmenu = Gtk::make_managed<Gtk::Menu>();
@@ -74,23 +75,27 @@ void IndicatorStickyNotes::populateNoteListSubmenu(Gtk::Menu& menu) {
   for (const auto& note : NoteSet->Notes) {
     auto* item = Gtk::make_managed<Gtk::MenuItem>(noteListLabel(note->Body, note->IsHidden()));
     // Entries name their note by uuid, so a stale entry of a deleted note does nothing.
-    item->signal_activate().connect([this, uuid = note->UUID] {
-      for (const auto& candidate : NoteSet->Notes) {
-        if (candidate->UUID != uuid) continue;
-        candidate->ShowForce();
-        if (candidate->GUI && candidate->GUI->WinMain) candidate->GUI->WinMain->present();
-        // Shown, the note has the keyboard: no focus leaving it would mark it shown here.
-        RefreshNoteListSubmenu();
-        return;
-      }
-    });
+    item->signal_activate().connect([this, uuid = note->UUID] { showNote(uuid); });
     menu.append(*item);
     item->show();
   }
   menu.show_all();
 }
 
+backend::Note* IndicatorStickyNotes::showNote(const std::string& uuid) {
+  for (const auto& candidate : NoteSet->Notes) {
+    if (candidate->UUID != uuid) continue;
+    candidate->ShowForce();
+    if (candidate->GUI && candidate->GUI->WinMain) candidate->GUI->WinMain->present();
+    // Shown, the note has the keyboard: no focus leaving it would mark it shown here.
+    RefreshNoteListSubmenu();
+    return candidate.get();
+  }
+  return nullptr;
+}
+
 void IndicatorStickyNotes::RefreshNoteListSubmenu() {
+  if (FindWindow) FindWindow->notesChanged();
   if (NoteListSubmenu == nullptr || noteListRefresh_.connected()) return;
   noteListRefresh_ = Glib::signal_idle().connect([this] {
     if (NoteListSubmenu != nullptr) populateNoteListSubmenu(*NoteListSubmenu);
@@ -154,6 +159,10 @@ void IndicatorStickyNotes::perform(Action action, const std::string& startupId) 
       {Action::Toggle, &IndicatorStickyNotes::ToggleAll}};
   if (action == Action::NewNote) {
     addNote(startupId);
+    return;
+  }
+  if (action == Action::Find) {
+    openFindNote(startupId);
     return;
   }
   for (const auto& [known, run] : kDone) {

@@ -19,34 +19,37 @@ struct Labels {
   std::string aboutTitle;
   // The first words of the About notice.
   std::string aboutStart;
+  std::string findTitle;
 };
 
 Labels englishLabels() {
   namespace note = gui::labels;
-  return {{labels::kNewNote, labels::kNoteList, labels::kRecentlyDeleted, "", labels::kShowAll,
-           labels::kHideAll, "", labels::kLockAll, labels::kUnlockAll, "", labels::kExportData,
-           labels::kImportData, "", labels::kAbout, labels::kHelp, labels::kSettings, "",
-           labels::kQuit},
+  return {{labels::kNewNote, labels::kFindNote, labels::kNoteList, labels::kRecentlyDeleted, "",
+           labels::kShowAll, labels::kHideAll, "", labels::kLockAll, labels::kUnlockAll, "",
+           labels::kExportData, labels::kImportData, "", labels::kAbout, labels::kHelp,
+           labels::kSettings, "", labels::kQuit},
           {note::kAlwaysOnTop, note::kHide, note::kSettings, note::kCategories, "Delete",
            note::kNewCategory},
           "About Quillora",
-          "Quillora is a small sticky-notes program"};
+          "Quillora is a small sticky-notes program",
+          "Find Note"};
 }
 
 Labels germanLabels() {
   const char* recentlyDeleted = "\xF0\x9F\x97\x91\xEF\xB8\x8F Zuletzt gel\xC3\xB6scht";
-  return {{"\xE2\x9E\x95 Neue Notiz", "\xF0\x9F\x93\x9D Notizliste", recentlyDeleted, "",
-           "\xF0\x9F\x91\x80 Alle anzeigen", "\xF0\x9F\x95\xB6\xEF\xB8\x8F Alle verbergen", "",
-           "\xF0\x9F\x94\x92 Alle sperren", "\xF0\x9F\x94\x93 Alle entsperren", "",
-           "\xF0\x9F\x93\xA4 Daten exportieren", "\xF0\x9F\x93\xA5 Daten importieren", "",
-           "\xF0\x9F\x92\xAC Info", "\xE2\x9D\x93 Hilfe", "\xE2\x9A\x99\xEF\xB8\x8F Einstellungen",
-           "", "Beenden"},
+  return {{"\xE2\x9E\x95 Neue Notiz", "\xF0\x9F\x94\x8D Notiz suchen\xE2\x80\xA6",
+           "\xF0\x9F\x93\x9D Notizliste", recentlyDeleted, "", "\xF0\x9F\x91\x80 Alle anzeigen",
+           "\xF0\x9F\x95\xB6\xEF\xB8\x8F Alle verbergen", "", "\xF0\x9F\x94\x92 Alle sperren",
+           "\xF0\x9F\x94\x93 Alle entsperren", "", "\xF0\x9F\x93\xA4 Daten exportieren",
+           "\xF0\x9F\x93\xA5 Daten importieren", "", "\xF0\x9F\x92\xAC Info", "\xE2\x9D\x93 Hilfe",
+           "\xE2\x9A\x99\xEF\xB8\x8F Einstellungen", "", "Beenden"},
           // A category named like a text of the program keeps the user's name.
           {"Immer im Vordergrund", "\xF0\x9F\x98\x8E Verbergen",
            "\xE2\x9A\x99\xEF\xB8\x8F Einstellungen", "\xF0\x9F\x93\x91 Kategorien:", "Delete",
            "Neue Kategorie"},
           "Info zu Quillora",
-          "Quillora ist ein kleines Programm f\xC3\xBCr Haftnotizen"};
+          "Quillora ist ein kleines Programm f\xC3\xBCr Haftnotizen",
+          "Notiz suchen"};
 }
 
 class LanguageTest : public TrayTest {
@@ -106,7 +109,7 @@ class LanguageTest : public TrayTest {
     ASSERT_TRUE(tray_->ok()) << "the tray item did not register";
     EXPECT_EQ(trayLabels(), expected.tray) << language;
     // The notes' own text is shown as written.
-    const MenuEntry list = entry(expected.tray[1]);
+    const MenuEntry list = entry(expected.tray[2]);
     ASSERT_EQ(list.children.size(), 1u);
     EXPECT_EQ(list.children[0].label, "\xF0\x9F\x97\x92\xEF\xB8\x8F Einkaufen");
 
@@ -119,7 +122,7 @@ class LanguageTest : public TrayTest {
     EXPECT_EQ(noteMenuItems(*quillora), expected.noteMenu) << language;
     xdotool({"key", "Escape"});
 
-    click(expected.tray[13]);
+    click(expected.tray[14]);
     const Accessible about = Accessible::application(quillora->pid()).waitFor(expected.aboutTitle);
     ASSERT_TRUE(about) << "no About dialog titled " << expected.aboutTitle;
     const std::string text = about.waitForRole("text").text();
@@ -128,6 +131,9 @@ class LanguageTest : public TrayTest {
               std::string::npos)
         << text;
     EXPECT_NE(text.find(expected.aboutStart), std::string::npos) << text;
+    click(expected.tray[1]);
+    EXPECT_TRUE(waitUntil([&] { return !findWindow(quillora->pid(), expected.findTitle).empty(); }))
+        << "no Find window titled " << expected.findTitle;
     quillora->sendSignal(SIGTERM);
     EXPECT_EQ(quillora->waitForExit(), 0);
     // The data file is never translated.

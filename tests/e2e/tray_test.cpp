@@ -19,6 +19,7 @@ TEST_F(TrayTest, MenuListsEveryCommandInOrder) {
   auto quillora = startWithTray();
   ASSERT_TRUE(tray_->ok()) << "the tray item did not register";
   const std::vector<std::string> expected = {labels::kNewNote,
+                                             labels::kFindNote,
                                              labels::kNoteList,
                                              labels::kRecentlyDeleted,
                                              "",

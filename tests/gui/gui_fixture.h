@@ -67,11 +67,11 @@ inline std::string backgroundOf(Gtk::Widget& widget) {
 }
 
 // One key press and its release in `window` through GTK's event dispatch, stamped `time`.
-inline void pressKey(gui::StickyNote& window, guint keyval, guint state, guint32 time) {
+inline void pressKey(Gtk::Window& window, guint keyval, guint state = 0, guint32 time = 0) {
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     GdkDisplay* display = gdk_display_get_default();
-    event->key.window = GDK_WINDOW(g_object_ref(window.WinMain->get_window()->gobj()));
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
     event->key.send_event = TRUE;
     event->key.time = time;
     event->key.state = state;
@@ -90,6 +90,17 @@ inline void pressKey(gui::StickyNote& window, guint keyval, guint state, guint32
     gdk_event_free(event);
   }
   pumpFor(std::chrono::milliseconds(0));
+}
+
+inline void pressKey(gui::StickyNote& window, guint keyval, guint state, guint32 time) {
+  pressKey(*window.WinMain, keyval, state, time);
+}
+
+// Types `text` into `window`, one key per character.
+inline void typeText(Gtk::Window& window, const std::string& text) {
+  for (const char* p = text.c_str(); *p != '\0'; p = g_utf8_next_char(p)) {
+    pressKey(window, gdk_unicode_to_keyval(g_utf8_get_char(p)));
+  }
 }
 
 // Answers the next question dialog that comes up, from the main loop, after `before` has run;

@@ -117,6 +117,16 @@ TEST(InterfaceFiles, CategoryEditorBuilds) {
   delete gui::getObject<Gtk::Window>(builder, "wCategory").value();
 }
 
+TEST(InterfaceFiles, FindNoteWindowHoldsItsWidgets) {
+  auto builder = Gtk::Builder::create_from_string(resources::GetEmbeddedUI("FindNote.ui").value());
+  expectObjects(builder, {{"wFind", "GtkWindow"},
+                          {"boxFind", "GtkBox"},
+                          {"eSearch", "GtkSearchEntry"},
+                          {"swNotes", "GtkScrolledWindow"},
+                          {"tvNotes", "GtkTreeView"}});
+  delete gui::getObject<Gtk::Window>(builder, "wFind").value();
+}
+
 TEST(GetObject, ReportsAbsentAndMistypedObjects) {
   g_type_ensure(gui::note_text_view_get_type());
   auto builder = Gtk::Builder::create_from_string(

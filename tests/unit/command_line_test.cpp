@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Actions: one at a time, switched off as booleans are.
         Case{{"--new-note"}, Outcome::Run, false, false, "", kDefault, Action::NewNote},
         Case{{"-toggle", "-d"}, Outcome::Run, true, false, "", "~/.quillora-debug", Action::Toggle},
+        Case{{"--find"}, Outcome::Run, false, false, "", kDefault, Action::Find},
         Case{{"--show-all", "-show-all=true"},
              Outcome::Run,
              false,
@@ -134,7 +135,7 @@ TEST(CommandLine, UsageNamesEveryOptionWithItsDescription) {
   EXPECT_NE(usage.find("enable debug logging"), std::string::npos);
   EXPECT_NE(usage.find("-f, -data-file PATH"), std::string::npos);
   EXPECT_NE(usage.find("use PATH as the data file"), std::string::npos);
-  for (const char* action : {"--new-note", "--show-all", "--hide-all", "--toggle"}) {
+  for (const char* action : {"--new-note", "--show-all", "--hide-all", "--toggle", "--find"}) {
     EXPECT_NE(usage.find(action), std::string::npos) << action;
   }
 }

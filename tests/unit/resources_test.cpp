@@ -16,7 +16,7 @@ using nlohmann::json;
 
 TEST(EmbeddedAccessors, FindEveryBuiltInFile) {
   for (const char* name :
-       {"StickyNotes.ui", "GlobalDialogs.ui", "SettingsCategory.ui", "style.css"}) {
+       {"StickyNotes.ui", "GlobalDialogs.ui", "SettingsCategory.ui", "FindNote.ui", "style.css"}) {
     auto ui = resources::GetEmbeddedUI(name);
     ASSERT_TRUE(ui.ok()) << name;
     EXPECT_FALSE(ui.value().empty());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ struct WallClock {
   static std::optional<WallClock> parse(std::string_view text);
   std::string format() const;
 
-  bool operator==(const WallClock&) const = default;
+  // Field by field, from the year down: earlier times order first.
+  auto operator<=>(const WallClock&) const = default;
 };
 
 }  // namespace quillora::backend

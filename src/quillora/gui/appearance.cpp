@@ -6,6 +6,7 @@
 #include "quillora/backend/note.h"
 #include "quillora/backend/note_set.h"
 #include "quillora/backend/path_rules.h"
+#include "quillora/gui/category_colours.h"
 #include "quillora/gui/colours.h"
 #include "quillora/gui/resource_lookup.h"
 #include "quillora/gui/session.h"
@@ -52,11 +53,7 @@ void StickyNote::LoadCSS() {
     if (!onDisk) return;
     css = onDisk.value();
   }
-  const Triple hsv = decodeColour(NoteSet->GetCategoryProperty(Note->Category, "bgcolor_hsv"),
-                                  kDefaultBackgroundHSV);
-  const Triple text =
-      decodeColour(NoteSet->GetCategoryProperty(Note->Category, "textcolor"), kDefaultTextRGB);
-  const Triple background = hsvToRGB(hsv[0], hsv[1], hsv[2]);
+  const auto [background, text] = categoryColours(*NoteSet, Note->Category);
   const std::string backgroundHex = hexColour(background);
   const std::string textHex = hexColour(text);
   const std::string selection =
