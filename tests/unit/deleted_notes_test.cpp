@@ -39,18 +39,7 @@ std::vector<std::string> entriesOf(const std::string& folder) {
   return names;
 }
 
-std::time_t localSeconds(const char* text) {
-  const WallClock clock = WallClock::parse(text).value();
-  std::tm local{};
-  local.tm_year = clock.year - 1900;
-  local.tm_mon = clock.month - 1;
-  local.tm_mday = clock.day;
-  local.tm_hour = clock.hour;
-  local.tm_min = clock.minute;
-  local.tm_sec = clock.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
+std::time_t localSeconds(const char* text) { return WallClock::parse(text).value().seconds(); }
 
 json noteObject(const std::string& uuid, const std::string& body) {
   return {{"uuid", uuid},

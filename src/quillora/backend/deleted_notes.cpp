@@ -59,18 +59,6 @@ bool isRegularFile(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-std::time_t secondsOf(const WallClock& clock) {
-  std::tm local{};
-  local.tm_year = clock.year - 1900;
-  local.tm_mon = clock.month - 1;
-  local.tm_mday = clock.day;
-  local.tm_hour = clock.hour;
-  local.tm_min = clock.minute;
-  local.tm_sec = clock.second;
-  local.tm_isdst = -1;
-  return std::mktime(&local);
-}
-
 // The copy whose temporary file `name` is, when it is one: ".<copy>.tmp-<suffix>".
 std::optional<std::string> interruptedCopyOf(const std::string& name) {
   constexpr std::size_t kTail = sizeof ".tmp-" - 1 + 10;
@@ -181,7 +169,7 @@ int DeletedNotes::removeExpired(std::time_t now) {
   for (const std::string& name : fileNames()) {
     const auto copy = read(name);
     // A copy dated ahead of now (a clock once set wrong) is young, not old.
-    if (!copy || now - secondsOf(copy->deleted) <= kSecondsKept) continue;
+    if (!copy || now - copy->deleted.seconds() <= kSecondsKept) continue;
     if (::unlink(joinPath(folder_, name).c_str()) == 0) ++removed;
   }
   // Only the program holding the data file writes copies: a temporary file is a crash's.

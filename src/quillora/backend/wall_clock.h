@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ struct WallClock {
   // Reads "YYYY-MM-DDTHH:MM:SS", optionally followed by a fraction of a second (dropped).
   static std::optional<WallClock> parse(std::string_view text);
   std::string format() const;
+  // The moment this local time names, in seconds since the epoch (the zone's rules applied).
+  std::time_t seconds() const;
 
   // Field by field, from the year down: earlier times order first.
   auto operator<=>(const WallClock&) const = default;
