@@ -53,9 +53,10 @@ Note* NoteSet::restoreDeleted(const std::string& fileName) {
   // a window not yet placed would give a place it never had.
   const std::string uuid = note->UUID;
   const bool saved = !Save();
-  if (saved) store.remove({fileName});
-  // The save merged what others wrote, which may have taken the note away again.
+  // The save merged what others wrote, which may have taken the note away again: then its copy
+  // stays.
   note = find(uuid);
+  if (saved && note != nullptr) store.remove({fileName});
   if (note != nullptr) note->ShowForce();
   QLOG_DEBUG("restoreDeleted: brought back", {"note", shortIdOf(uuid)}, {"saved", saved});
   if (Indicator != nullptr) {
