@@ -13,7 +13,7 @@ inline constexpr const char* kFindNote =
 inline constexpr const char* kNoteList = N_("\xF0\x9F\x93\x9D Note List");  // 📝 Note List
 inline constexpr const char* kRecentlyDeleted =
     N_("\xF0\x9F\x97\x91\xEF\xB8\x8F Recently Deleted");  // 🗑️ Recently Deleted
-inline constexpr const char* kShowAll = N_("\xF0\x9F\x91\x80 Show All");    // 👀 Show All
+inline constexpr const char* kShowAll = N_("\xF0\x9F\x91\x80 Show All");  // 👀 Show All
 inline constexpr const char* kHideAll =
     N_("\xF0\x9F\x95\xB6\xEF\xB8\x8F Hide All");                                // 🕶️ Hide All
 inline constexpr const char* kLockAll = N_("\xF0\x9F\x94\x92 Lock All");        // 🔒 Lock All
