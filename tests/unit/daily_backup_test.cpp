@@ -11,6 +11,7 @@
 #include "quillora/backend/daily_backup.h"
 #include "quillora/backend/note_set.h"
 #include "resources/embedded_resources.h"
+#include "support/occurrences.h"
 #include "support/temp_dir.h"
 
 namespace quillora::backend {
@@ -207,8 +208,7 @@ TEST(NoteSetBackup, SavesCopyTheOldFileOnceAndGoOnWhenTheyCannot) {
   EXPECT_FALSE(again);
   EXPECT_NE(readFile(other).find("kept anyway"), std::string::npos);
   const std::string message = "quillora: could not back up the data file";
-  ASSERT_NE(said.find(message), std::string::npos) << said;
-  EXPECT_EQ(said.find(message, said.find(message) + 1), std::string::npos) << "said once";
+  EXPECT_EQ(testing::occurrences(said, message), 1) << said;
 }
 
 TEST(BackupHelp, TheHelpSaysWhereTheCopiesAreAndHowToBringThemBack) {

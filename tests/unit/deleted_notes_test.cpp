@@ -13,6 +13,7 @@
 #include "quillora/backend/json_reader.h"
 #include "quillora/backend/note_set.h"
 #include "resources/embedded_resources.h"
+#include "support/occurrences.h"
 #include "support/temp_dir.h"
 
 namespace quillora::backend {
@@ -278,8 +279,7 @@ TEST_F(DeletedThroughTheSet, ACopyThatCannotBeWrittenStopsNoDeletionAndIsSaidOnc
   ASSERT_EQ(saved()["notes"].size(), 1u);
   EXPECT_EQ(saved()["notes"][0]["uuid"], "c");
   const std::string message = "quillora: could not keep a copy of the deleted note";
-  ASSERT_NE(said.find(message), std::string::npos) << said;
-  EXPECT_EQ(said.find(message, said.find(message) + 1), std::string::npos) << "said once";
+  EXPECT_EQ(testing::occurrences(said, message), 1) << said;
 }
 
 TEST(DeletedNotesHelp, TheHelpSaysWhereDeletedNotesGoAndForHowLong) {
