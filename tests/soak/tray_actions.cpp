@@ -85,7 +85,6 @@ void fromNoteList(World& world) {
   for (const std::string& text : world.textsSinceSettled[note.uuid]) {
     accepted.insert(app::noteListLabel(text, note.hidden));
   }
-  testing::MenuEntry entry;
   std::string seen;
   require(
       [&] {
@@ -97,11 +96,13 @@ void fromNoteList(World& world) {
           seen += "\n  " + child.label;
         }
         if (list == nullptr || static_cast<int>(list->children.size()) <= index) return false;
-        entry = list->children[index];
-        return accepted.contains(entry.label);
+        const testing::MenuEntry& entry = list->children[index];
+        // The list is rebuilt when notes change: an id read just before that is gone, and a tray
+        // host reads the new layout before the next click.
+        return accepted.contains(entry.label) && world.program.tray().click(entry.id);
       },
-      "the note list has no entry " + label + " at " + std::to_string(index) + "; it has" + seen);
-  if (!world.program.tray().click(entry.id)) fail("the note list's entry took no click");
+      "the note list has no entry " + label + " at " + std::to_string(index) +
+          " that takes a click; it has" + seen);
   note.hidden = false;
   expectWindows(world);
 }
