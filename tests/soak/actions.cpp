@@ -20,12 +20,6 @@ std::string newUuid(World& world) {
   return text;
 }
 
-void expectWindows(World& world) {
-  const std::size_t shown = world.model.visibleNotes().size();
-  require([&] { return world.program.noteWindows().size() == shown; },
-          "not " + std::to_string(shown) + " note windows shown");
-}
-
 bool pointInto(const std::string& window, int x, int y, bool fromRight) {
   const testing::Geometry g = testing::geometryOf(window);
   const int atX = fromRight ? g.x + g.width - x : g.x + x;
@@ -38,8 +32,8 @@ bool pointInto(const std::string& window, int x, int y, bool fromRight) {
   };
   // The window was raised: only one kept on top can cover it, when it is not kept on top itself.
   if (!above(window)) {
-    for (const std::string& other :
-         testing::searchWindows({"--all", "--onlyvisible", "--name", "^Dirira Divad - "})) {
+    for (const std::string& other : testing::searchWindows(
+             {"--all", "--onlyvisible", "--name", "^" + std::string(kTitlePrefix)})) {
       const testing::Geometry o = testing::geometryOf(other);
       const bool covers = other != window && atX >= o.x && atX < o.x + o.width && atY >= o.y &&
                           atY < o.y + o.height;

@@ -32,8 +32,6 @@ bool anyVisible(const World& world);
 ModelNote& chooseVisible(World& world);
 // A new note's uuid, made by the driver as another computer would.
 std::string newUuid(World& world);
-// The visible note windows are those of the model.
-void expectWindows(World& world);
 // Moves the mouse to a point of the window, (x, y) from its left or right edge and its top, or
 // from its bottom when y is negative; false when another window (one kept on top) covers it or
 // the point is off the screen.

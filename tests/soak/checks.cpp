@@ -196,8 +196,7 @@ void quietPoint(World& world) {
   // What waits for the next save is compared only when a note is left now.
   const std::string focused = testing::xdotool({"getwindowfocus"});
   const bool leavesNote =
-      !focused.empty() &&
-      testing::xdotool({"getwindowname", focused}).rfind("Dirira Divad - ", 0) == 0;
+      !focused.empty() && testing::xdotool({"getwindowname", focused}).rfind(kTitlePrefix, 0) == 0;
   if (!world.sink.take()) fail("the driver's own window did not take the keyboard");
   checkQuiet(world, leavesNote);
 }

@@ -27,7 +27,7 @@ void closeFromOutside(World& world) {
   // A close from outside only hides the note.
   note.hidden = true;
   world.model.allVisible = false;
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void endAndRestart(World& world, int signal, const char* name) {
@@ -59,7 +59,7 @@ void secondLaunch(World& world) {
   world.log("a second launch");
   world.program.launchBeside({});
   world.model.showAll();
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void launchAction(World& world) {
@@ -75,7 +75,7 @@ void launchAction(World& world) {
   const bool show =
       action == "--show-all" || (action == "--toggle" && !world.model.middleClickHides);
   show ? world.model.showAll() : world.model.hideAll();
-  expectWindows(world);
+  world.expectWindows();
 }
 
 }  // namespace

@@ -243,7 +243,7 @@ void deleteNote(World& world) {
   require([&] { return testing::findWindow(world.program.pid(), "").empty(); },
           "the question stayed");
   if (yes) world.model.remove(note.uuid);
-  expectWindows(world);
+  world.expectWindows();
 }
 
 // Picks the `downs`-th item of the note's menu; false when a window kept on top covers its
@@ -268,7 +268,7 @@ void hideFromMenu(World& world) {
   if (!menuItem(world, note, 2)) return;
   note.hidden = true;
   world.model.allVisible = false;
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void alwaysOnTop(World& world) {

@@ -53,7 +53,7 @@ json settledDocument(World& world) {
 }
 
 void waitForMerge(World& world) {
-  expectWindows(world);
+  world.expectWindows();
   checkNoteList(world);
 }
 

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -96,11 +97,19 @@ void Program::click(const std::string& label) {
 }
 
 std::string Program::windowOf(const std::string& uuid) const {
-  return testing::findWindow(pid(), "Dirira Divad - " + uuid.substr(0, 8));
+  return testing::findWindow(pid(), std::string(kTitlePrefix) + uuid.substr(0, 8));
 }
 
-std::vector<std::string> Program::noteWindows() const {
-  return testing::visibleNoteWindows(*process_);
+std::vector<std::string> Program::shownNotes() const {
+  // One search names them all: a name asked window by window costs a process per note.
+  std::vector<std::string> ids;
+  for (const std::string& title :
+       testing::searchLines({"--all", "--onlyvisible", "--pid", std::to_string(pid()), "--name",
+                             "^" + std::string(kTitlePrefix), "getwindowname", "%@"})) {
+    if (title.rfind(kTitlePrefix, 0) == 0) ids.push_back(title.substr(kTitlePrefix.size()));
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 std::string Program::output() const {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/process.h"
@@ -20,6 +21,8 @@ using testing::TrayClient;
 
 // How long anything the program does may take on a loaded machine, under the sanitizers too.
 inline constexpr std::chrono::milliseconds kDeadline = 30000ms;
+// A note window's title: this, then the first eight characters of the note's uuid.
+inline constexpr std::string_view kTitlePrefix = "Dirira Divad - ";
 
 // Something the program did that it must not: the run ends with the seed and the last actions.
 struct Failure {
@@ -63,7 +66,9 @@ class Program {
 
   // The visible window of the note, or empty.
   std::string windowOf(const std::string& uuid) const;
-  std::vector<std::string> noteWindows() const;
+  // The short ids the visible note windows show in their titles, sorted; a note shown twice
+  // is there twice.
+  std::vector<std::string> shownNotes() const;
 
   const TempDir& home() const { return home_; }
   std::string dataPath() const { return home_.file(".config/quillora"); }

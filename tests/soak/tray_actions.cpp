@@ -29,21 +29,21 @@ void showAllFromTray(World& world) {
   world.log("Show All from the tray");
   world.program.click(labels::kShowAll);
   world.model.showAll();
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void hideAllFromTray(World& world) {
   world.log("Hide All from the tray");
   world.program.click(labels::kHideAll);
   world.model.hideAll();
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void toggleByMiddleClick(World& world) {
   world.log("a middle click on the tray icon");
   if (!world.program.tray().secondaryActivate()) fail("the tray icon took no middle click");
   world.model.middleClickHides ? world.model.hideAll() : world.model.showAll();
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void setAllLocked(World& world, bool locked) {
@@ -104,7 +104,7 @@ void fromNoteList(World& world) {
       "the note list has no entry " + label + " at " + std::to_string(index) +
           " that takes a click; it has" + seen);
   note.hidden = false;
-  expectWindows(world);
+  world.expectWindows();
 }
 
 void exportData(World& world) {
@@ -153,7 +153,7 @@ void importData(World& world) {
   const bool middleClickHides = world.model.middleClickHides;
   world.model.showAll();
   world.model.middleClickHides = middleClickHides;
-  expectWindows(world);
+  world.expectWindows();
   if (ModelNote* note = world.model.find(changedUuid)) world.expectShown(*note);
   world.expectShown(world.model.notes.back());
 }

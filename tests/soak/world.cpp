@@ -1,5 +1,8 @@
 #include "soak/world.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "quillora/backend/json_reader.h"
 #include "support/x_windows.h"
 
@@ -99,9 +102,7 @@ ModelNote& World::learnNewNote(const std::string& category) {
   std::string shortId;
   require(
       [&] {
-        for (const auto& window : program.noteWindows()) {
-          const std::string title = testing::xdotool({"getwindowname", window});
-          const std::string id = title.substr(title.rfind(' ') + 1);
+        for (const std::string& id : program.shownNotes()) {
           const bool known =
               std::any_of(model.notes.begin(), model.notes.end(),
                           [&](const ModelNote& n) { return n.uuid.rfind(id, 0) == 0; });
@@ -151,9 +152,34 @@ void World::startProgram(const std::vector<std::string>& options) {
   program.start(options);
   // A start points the middle click by the stored state.
   model.middleClickHides = model.allVisible;
-  const std::size_t shown = model.visibleNotes().size();
-  require([&] { return program.noteWindows().size() == shown; },
-          "the program did not show its " + std::to_string(shown) + " notes");
+  expectWindows();
+}
+
+void World::expectWindows() {
+  std::vector<std::string> expected;
+  for (const ModelNote* note : model.visibleNotes()) expected.push_back(note->uuid.substr(0, 8));
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> shown;
+  if (testing::waitUntil(
+          [&] {
+            shown = program.shownNotes();
+            return shown == expected;
+          },
+          kDeadline)) {
+    return;
+  }
+  const auto list = [](const std::vector<std::string>& ids) {
+    std::string all;
+    for (const auto& id : ids) all += " " + id;
+    return all;
+  };
+  std::vector<std::string> missing, extra;
+  std::set_difference(expected.begin(), expected.end(), shown.begin(), shown.end(),
+                      std::back_inserter(missing));
+  std::set_difference(shown.begin(), shown.end(), expected.begin(), expected.end(),
+                      std::back_inserter(extra));
+  fail("the note windows shown are not the model's\n  missing:" + list(missing) +
+       "\n  not in the model:" + list(extra));
 }
 
 }  // namespace quillora::soak

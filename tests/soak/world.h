@@ -56,6 +56,8 @@ class World {
   std::string focus(const ModelNote& note);
   // The note's window shows the model's text.
   void expectShown(const ModelNote& note);
+  // The visible note windows are those of the model's visible notes, each once.
+  void expectWindows();
   // A note window not in the model has appeared: it joins the model (its uuid read from the data
   // file once saved) with the category given.
   ModelNote& learnNewNote(const std::string& category);

@@ -18,9 +18,9 @@ inline std::string xdotool(const std::vector<std::string>& arguments) {
   return out;
 }
 
-// The ids of the windows an xdotool search finds. A window that goes while the search looks at
-// it ends xdotool with an X error and a partial answer: the search is made again.
-inline std::vector<std::string> searchWindows(const std::vector<std::string>& arguments) {
+// The lines an xdotool search (and what is chained to it) prints. A window that goes while the
+// search looks at it ends xdotool with an X error and a partial answer: the search is made again.
+inline std::vector<std::string> searchLines(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"xdotool", "search"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   CommandResult result;
@@ -28,10 +28,17 @@ inline std::vector<std::string> searchWindows(const std::vector<std::string>& ar
     result = runCommandWithStatus(argv);
     if (result.errors.find("X Error") == std::string::npos) break;
   }
-  std::istringstream ids(result.output);
-  std::vector<std::string> windows;
-  for (std::string id; ids >> id;) windows.push_back(id);
-  return windows;
+  std::istringstream output(result.output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(output, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The ids of the windows an xdotool search finds.
+inline std::vector<std::string> searchWindows(const std::vector<std::string>& arguments) {
+  return searchLines(arguments);
 }
 
 // Whether a window manager runs on the display.
