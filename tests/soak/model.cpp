@@ -1,6 +1,7 @@
 #include "soak/model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "main/note_list_labels.h"
@@ -38,6 +39,20 @@ ModelNote noteOf(const json& object) {
 
 std::string quoted(const std::string& text) { return json(text).dump(); }
 
+constexpr const char* kLookKeys[] = {"bgcolor_hsv", "textcolor", "font"};
+
+// A colour went through the chooser's own conversions: equal to a few bits.
+bool sameLook(const json& want, const json& have) {
+  if (!want.is_array() || !have.is_array() || want.size() != have.size()) return want == have;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (!want[i].is_number() || !have[i].is_number() ||
+        std::abs(want[i].get<double>() - have[i].get<double>()) > 1e-6) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void ModelNote::append(const std::string& typed) { text += typed; }
@@ -66,6 +81,12 @@ Model Model::fromDocument(const json& document) {
   for (const auto& category : categories.items()) {
     // As the program shows it: a category without a name is "New Category".
     model.categories[category.key()] = backend::categoryDisplayName(categories, category.key());
+    if (!category.value().is_object()) continue;
+    for (const char* key : kLookKeys) {
+      if (const auto it = category.value().find(key); it != category.value().end()) {
+        model.looks[category.key()][key] = *it;
+      }
+    }
   }
   const json properties = document.value("properties", json::object());
   model.defaultCategory = text(properties, "default_cat");
@@ -161,12 +182,29 @@ std::vector<std::string> Model::differences(const json& document, bool settled) 
       found.push_back("categories: want " + json(categories).dump() + ", file has " +
                       json(file.categories).dump());
     }
+    const auto looksDiffer = lookDifferences(file);
+    found.insert(found.end(), looksDiffer.begin(), looksDiffer.end());
     if (iconSet != file.iconSet)
       found.push_back("icon set: want " + iconSet + ", file has " + file.iconSet);
   }
   if (defaultCategory != file.defaultCategory) {
     found.push_back("default category: want " + defaultCategory + ", file has " +
                     file.defaultCategory);
+  }
+  return found;
+}
+
+std::vector<std::string> Model::lookDifferences(const Model& file) const {
+  std::vector<std::string> found;
+  for (const auto& [id, look] : looks) {
+    const auto stored = file.looks.find(id);
+    for (const auto& [key, want] : look.items()) {
+      const json have = stored != file.looks.end() ? stored->second.value(key, json()) : json();
+      if (!sameLook(want, have)) {
+        found.push_back("category " + id.substr(0, 8) + " " + key + ": want " + want.dump() +
+                        ", file has " + have.dump());
+      }
+    }
   }
   return found;
 }

@@ -37,6 +37,9 @@ class Model {
   // In the program's order: the order of the data file.
   std::vector<ModelNote> notes;
   std::map<std::string, std::string> categories;  // id -> name
+  // id -> what the category stores of "bgcolor_hsv", "textcolor" and "font"; what the program
+  // stores beside (the colours a row shows for a category without any) is not compared.
+  std::map<std::string, nlohmann::json> looks;
   std::string defaultCategory;
   std::string iconSet;
   // The stored "all_visible".
@@ -61,6 +64,8 @@ class Model {
   // What a document holds unlike the model; empty when they agree. Without `settled`, what may
   // still wait for the next save (hidden, locked, on top, categories, icon set) is not compared.
   std::vector<std::string> differences(const nlohmann::json& document, bool settled) const;
+  // What the categories of `file` store unlike the looks of this model.
+  std::vector<std::string> lookDifferences(const Model& file) const;
   // The labels of the tray's note list, in order.
   std::vector<std::string> noteListLabels() const;
 };

@@ -1,6 +1,10 @@
 // The Settings dialog, driven through the accessibility bus as a screen reader user does.
+#include <cstdio>
+#include <optional>
+
 #include "main/tray_labels.h"
 #include "quillora/backend/category_order.h"
+#include "quillora/settings/colour_choice.h"
 #include "soak/actions.h"
 #include "support/x_windows.h"
 
@@ -88,6 +92,7 @@ void deleteCategory(World& world, const Accessible& dialog) {
           "the question stayed");
   // The notes of the category keep its id, as the program keeps it.
   world.model.categories.erase(id);
+  world.model.looks.erase(id);
   require([&] { return !dialog.find(name + ": name"); }, "the category's row stayed");
 }
 
@@ -102,6 +107,102 @@ void iconSet(World& world, const Accessible& dialog) {
           "the icon set was not saved at once");
 }
 
+// The chooser a button of the row opened, once it is on the accessibility bus.
+Accessible chooser(World& world, const std::string& title) {
+  require([&] { return !testing::findWindow(world.program.pid(), title).empty(); },
+          "no " + title + " dialog");
+  const Accessible dialog = world.application().waitFor(title);
+  if (!dialog) fail("the " + title + " dialog is not on the accessibility bus");
+  return dialog;
+}
+
+void pressSelect(World& world, const Accessible& dialog, const std::string& title) {
+  const Accessible select = dialog.waitFor("Select");
+  if (!select || !select.act("click")) fail("no Select button in " + title);
+  require([&] { return testing::findWindow(world.program.pid(), title).empty(); },
+          "the " + title + " dialog stayed");
+}
+
+// A colour typed into the chooser's editor as its code, as a user who knows it does.
+void colour(World& world, const Accessible& dialog, const std::string& id, bool background) {
+  const std::string name = world.model.categories[id];
+  const int red = world.pick(256), green = world.pick(256), blue = world.pick(256);
+  char code[8];
+  std::snprintf(code, sizeof code, "#%02x%02x%02x", red, green, blue);
+  world.log(std::string("  ") + (background ? "background" : "text") + " colour of " + name + " " +
+            code);
+  const Accessible button =
+      dialog.waitFor(name + (background ? ": background colour" : ": text colour"));
+  if (!button || !button.act("click")) fail("no colour button for " + name);
+  const std::string title = background ? "Pick a Background Color" : "Pick a Text Color";
+  const Accessible picker = chooser(world, title);
+  const Accessible custom = picker.waitFor("Custom color");
+  if (!custom || !custom.act("activate")) fail("no Custom color button");
+  const Accessible field = picker.waitFor("Color Name");
+  if (!field || !field.setText(code) || !field.act("activate")) fail("the colour code was refused");
+  pressSelect(world, picker, title);
+  const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
+  const char* key = background ? "bgcolor_hsv" : "textcolor";
+  const json stored = settings::colourJson(background ? settings::backgroundFromPicked(r, g, b)
+                                                      : settings::textColourFromPicked(r, g, b));
+  world.model.looks[id][key] = stored;
+  // Saved at once.
+  require(
+      [&] {
+        const json data = world.readData();
+        if (!data.is_object()) return false;
+        Model picked;
+        picked.looks[id][key] = stored;
+        return picked.lookDifferences(Model::fromDocument(data)).empty();
+      },
+      std::string("the ") + key + " of " + name + " was not saved at once as " + stored.dump());
+}
+
+// A face found by the chooser's search and a size typed into its field.
+void font(World& world, const Accessible& dialog, const std::string& id) {
+  // Faces of the fonts every machine here has, each the only one its words find, with the
+  // description the chooser gives them.
+  struct Face {
+    const char* shown;
+    const char* described;
+  };
+  static const Face kFaces[] = {
+      {"DejaVu Sans Mono Bold Oblique", "DejaVu Sans Mono Bold Oblique"},
+      {"DejaVu Serif Condensed Bold Italic", "DejaVu Serif Bold Italic Semi-Condensed"},
+      {"C059 Bold Italic", "C059 Bold Italic"}};
+  const Face& chosen = kFaces[world.pick(3)];
+  const std::string face = chosen.shown;
+  const std::string size = std::to_string(8 + world.pick(17));
+  const std::string name = world.model.categories[id];
+  world.log("  font of " + name + " " + face + " " + size);
+  const Accessible button = dialog.waitFor(name + ": font");
+  if (!button || !button.act("click")) fail("no font button for " + name);
+  const std::string title = "Pick a Font";
+  const Accessible picker = chooser(world, title);
+  const Accessible sizeField = picker.waitForRole("spin button");
+  if (!sizeField || !sizeField.setText(size) || !sizeField.act("activate")) {
+    fail("the font size was refused");
+  }
+  const Accessible search = picker.waitFor("Search");
+  if (!search || !search.setText(face)) fail("the font search took no text");
+  // The face the search leaves alone is clicked, then Select.
+  std::optional<Accessible::Extents> row;
+  require(
+      [&] {
+        const auto cells =
+            picker.findAll([](const Accessible& a) { return a.roleName() == "table cell"; });
+        if (cells.size() != 1 || cells.front().name() != face) return false;
+        row = cells.front().extents();
+        return row.has_value();
+      },
+      "the font search did not show " + face + " alone");
+  testing::xdotool({"mousemove", std::to_string(row->x + row->width / 2),
+                    std::to_string(row->y + row->height / 2), "click", "1"});
+  pressSelect(world, picker, title);
+  // Saved with the next save.
+  world.model.looks[id]["font"] = std::string(chosen.described) + " " + size;
+}
+
 void settings(World& world) {
   const bool fromNote = !world.model.visibleNotes().empty() && world.chance(30);
   world.log(fromNote ? "Settings from a note's menu" : "Settings from the tray");
@@ -114,7 +215,7 @@ void settings(World& world) {
           "no Settings dialog");
   const Accessible dialog = world.application().waitFor("Settings");
   if (!dialog) fail("the Settings dialog is not on the accessibility bus");
-  switch (world.pick(4)) {
+  switch (world.pick(7)) {
     case 0:
       rename(world, dialog, chooseCategory(world));
       break;
@@ -123,6 +224,15 @@ void settings(World& world) {
       break;
     case 2:
       deleteCategory(world, dialog);
+      break;
+    case 3:
+      colour(world, dialog, chooseCategory(world), true);
+      break;
+    case 4:
+      colour(world, dialog, chooseCategory(world), false);
+      break;
+    case 5:
+      font(world, dialog, chooseCategory(world));
       break;
     default:
       iconSet(world, dialog);

@@ -181,6 +181,17 @@ std::string Accessible::text() const {
   return text != nullptr ? text : "";
 }
 
+std::optional<Accessible::Extents> Accessible::extents() const {
+  // On the screen (coordinate type 0), as the pointer reaches it.
+  VariantPtr reply(
+      call("org.a11y.atspi.Component", "GetExtents", g_variant_new("(u)", 0u), "((iiii))"));
+  if (!reply) return std::nullopt;
+  Extents box;
+  g_variant_get(reply.get(), "((iiii))", &box.x, &box.y, &box.width, &box.height);
+  if (box.width <= 0 || box.height <= 0) return std::nullopt;
+  return box;
+}
+
 bool Accessible::setText(const std::string& text) const {
   VariantPtr reply(call("org.a11y.atspi.EditableText", "SetTextContents",
                         g_variant_new("(s)", text.c_str()), "(b)"));

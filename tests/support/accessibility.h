@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ class Accessible {
 
   // The whole text of a text object; empty when it has none.
   std::string text() const;
+  // Where it is shown on the screen; none when it is not shown.
+  struct Extents {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<Extents> extents() const;
   // Replaces the text of an editable text, as typing would.
   bool setText(const std::string& text) const;
   // Selects the child at `index` (a combo box's item, for example).
