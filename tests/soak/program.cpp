@@ -49,7 +49,14 @@ void Program::start(const std::vector<std::string>& options) {
   require([&] { return process_->catchesSignal(SIGTERM); },
           "the program did not start:\n" + output());
   tray_ = host_.itemAfter(before, kDeadline);
-  if (!tray_ || !tray_->ok()) fail("the tray item did not register");
+  if (!tray_) fail("the tray item did not register:\n" + output());
+  // A loaded machine may leave the first question about its menu unanswered.
+  require(
+      [&] {
+        if (!tray_->ok()) tray_ = host_.itemAfter(before, kDeadline);
+        return tray_->ok();
+      },
+      "the registered tray item shows no menu:\n" + output());
 }
 
 int Program::stop(int signal) {

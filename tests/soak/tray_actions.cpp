@@ -74,6 +74,19 @@ void unlockAll(World& world) {
   setAllLocked(world, false);
 }
 
+// The path typed into the file chooser, checked on the accessibility bus before it is taken.
+bool chooseFile(World& world, const std::string& title, const std::string& path) {
+  testing::Accessible dialog;
+  return testing::chooseInFileDialog(world.program.process(), title, path, [&] {
+    if (!dialog) dialog = world.application().find(title);
+    return dialog && !dialog
+                          .findAll([&](const testing::Accessible& field) {
+                            return field.editable() && field.text() == path;
+                          })
+                          .empty();
+  });
+}
+
 void fromNoteList(World& world) {
   const int index = world.pick(static_cast<int>(world.model.notes.size()));
   ModelNote& note = world.model.notes[index];
@@ -113,7 +126,7 @@ void exportData(World& world) {
   const std::string target = world.files.file(world.fresh("export") + ".json");
   world.log("Export Data to " + target);
   world.program.click(labels::kExportData);
-  if (!testing::chooseInFileDialog(world.program.process(), "Export Data", target)) {
+  if (!chooseFile(world, "Export Data", target)) {
     fail("the export's file chooser did not take " + target);
   }
   require(
@@ -141,7 +154,7 @@ void importData(World& world) {
   testing::writeFile(source, json{{"notes", notes}}.dump());
   world.log("Import Data of " + source + ": " + json{{"notes", notes}}.dump());
   world.program.click(labels::kImportData);
-  if (!testing::chooseInFileDialog(world.program.process(), "Import Data", source)) {
+  if (!chooseFile(world, "Import Data", source)) {
     fail("the import's file chooser did not take " + source);
   }
   if (changed != nullptr) changed->text = changedText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,10 +71,12 @@ inline bool pressIn(const std::string& window, const std::string& key) {
 
 // Answers a file dialog of the program as a user at the keyboard does: opens its location
 // entry, types the path and presses Return, again until the dialog has gone or asks a question
-// of its own (the chooser accepts only once it has checked the typed folder). False when no
-// dialog came.
+// of its own (the chooser accepts only once it has checked the typed folder). When `typed`
+// can tell whether the entry holds the path, the typing is made again until it does: keys a
+// busy chooser took before its entry was there went elsewhere. False when no dialog came.
 inline bool chooseInFileDialog(const ChildProcess& process, const std::string& title,
-                               const std::string& path) {
+                               const std::string& path,
+                               const std::function<bool()>& typed = nullptr) {
   std::string dialog;
   if (!waitUntil([&] {
         dialog = findWindow(process.pid(), title);
@@ -81,9 +84,18 @@ inline bool chooseInFileDialog(const ChildProcess& process, const std::string& t
       })) {
     return false;
   }
-  xdotool({"windowfocus", "--sync", dialog});
-  xdotool({"key", "ctrl+l", "ctrl+a"});
-  xdotool({"type", "--delay", "5", path});
+  const auto type = [&] {
+    xdotool({"windowfocus", "--sync", dialog});
+    xdotool({"key", "ctrl+l", "ctrl+a"});
+    xdotool({"type", "--delay", "5", path});
+  };
+  type();
+  if (typed && !waitUntil(typed, 3000ms) && !waitUntil([&] {
+        type();
+        return waitUntil(typed, 3000ms);
+      })) {
+    return false;
+  }
   const auto answered = [&] {
     return findWindow(process.pid(), title).empty() || !findWindow(process.pid(), "").empty();
   };
