@@ -130,7 +130,17 @@ int run(const Options& options) {
     std::printf("soak: FAILED at action %ld: %s\n\nThe last actions:\n", performed + 1,
                 failure.what.c_str());
     if (world) {
-      for (const auto& line : world->journal()) std::printf("  %s\n", line.c_str());
+      constexpr std::size_t kShown = 30;
+      for (const auto& line : world->lastActions(kShown)) std::printf("  %s\n", line.c_str());
+      // What was done before to the notes the failure names.
+      for (const auto& note : world->model.notes) {
+        const std::string shortId = note.uuid.substr(0, 8);
+        if (failure.what.find(shortId) == std::string::npos) continue;
+        const auto earlier = world->earlierActionsOn(shortId, kShown);
+        if (earlier.empty()) continue;
+        std::printf("\nEarlier actions on %s:\n", note.uuid.c_str());
+        for (const auto& line : earlier) std::printf("  %s\n", line.c_str());
+      }
       std::printf("\nThe data file's notes:\n");
       json data = world->readData();
       for (const auto& note : data.value("notes", json::array())) {

@@ -30,7 +30,21 @@ void World::log(const std::string& what) {
   // A step of an action is told under it, unnumbered.
   journal_.push_back(what.rfind("  ", 0) == 0 ? what
                                               : "#" + std::to_string(++counted_) + " " + what);
-  if (journal_.size() > 30) journal_.pop_front();
+}
+
+std::vector<std::string> World::lastActions(std::size_t count) const {
+  return {journal_.size() > count ? journal_.end() - static_cast<long>(count) : journal_.begin(),
+          journal_.end()};
+}
+
+std::vector<std::string> World::earlierActionsOn(const std::string& shortId,
+                                                 std::size_t skipped) const {
+  std::vector<std::string> found;
+  const std::size_t end = journal_.size() > skipped ? journal_.size() - skipped : 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (journal_[i].find(shortId) != std::string::npos) found.push_back(journal_[i]);
+  }
+  return found;
 }
 
 ModelNote& World::visibleNote(int index) {

@@ -48,7 +48,9 @@ class World {
 
   // Records what is being done, for the report of a failure.
   void log(const std::string& what);
-  const std::deque<std::string>& journal() const { return journal_; }
+  std::vector<std::string> lastActions(std::size_t count) const;
+  // What was done to the note of that short id before the last `skipped` steps.
+  std::vector<std::string> earlierActionsOn(const std::string& shortId, std::size_t skipped) const;
 
   // The model's note `index` among the visible ones.
   ModelNote& visibleNote(int index);
