@@ -113,6 +113,8 @@ void undoTypedWord(World& world) {
   world.expectShown(note);
 }
 
+bool crowded(const World& world) { return world.model.visibleNotes().size() > 40; }
+
 bool visibleWithoutPicture(const World& world) {
   for (const ModelNote* note : world.model.visibleNotes()) {
     if (!note->picture) return true;
@@ -410,6 +412,9 @@ std::vector<ActionKind> noteActions() {
       {"delete a picture", 2, visibleWithPicture, deletePicture},
       {"new note from a note", 5, anyVisible, newNoteByKey},
       {"delete a note", 4, anyVisible, deleteNote},
+      // New notes come more often than deletions: a crowd of windows would make each step
+      // slower without finding more.
+      {"delete a note of a crowd", 12, crowded, deleteNote},
       {"hide from the menu", 3, anyVisible, hideFromMenu},
       {"always on top", 2, anyVisible, alwaysOnTop},
       {"category from the menu", 3, anyVisible, chooseCategory},
