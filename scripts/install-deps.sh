@@ -29,6 +29,9 @@ PACKAGES=(
   # the accessibility bus, through which the tests drive dialogs as a screen reader does
   at-spi2-core
   fonts-dejavu-core
+  # the faces the long random sessions choose in the font chooser
+  fonts-dejavu-extra
+  fonts-urw-base35
   # the application icon, rendered at build time
   librsvg2-bin
   # the validators of the desktop entries and the metainfo

@@ -22,8 +22,11 @@ std::string newUuid(World& world) {
 
 bool pointInto(const std::string& window, int x, int y, bool fromRight) {
   const testing::Geometry g = testing::geometryOf(window);
-  const int atX = fromRight ? g.x + g.width - x : g.x + x;
-  const int atY = y < 0 ? g.y + g.height + y : g.y + y;
+  return pointAt(window, fromRight ? g.x + g.width - x : g.x + x,
+                 y < 0 ? g.y + g.height + y : g.y + y);
+}
+
+bool pointAt(const std::string& window, int atX, int atY) {
   // Off the screen (a note moved or cascaded low) no pointer reaches it.
   if (atX < 0 || atY < 0 || atX >= kScreenWidth || atY >= kScreenHeight) return false;
   const auto above = [](const std::string& id) {

@@ -36,6 +36,8 @@ std::string newUuid(World& world);
 // from its bottom when y is negative; false when another window (one kept on top) covers it or
 // the point is off the screen.
 bool pointInto(const std::string& window, int x, int y, bool fromRight = false);
+// The same for a point of the screen that shows `window`.
+bool pointAt(const std::string& window, int atX, int atY);
 // Opens the note's menu with its button and waits for it; false when the button is covered.
 bool openNoteMenu(World& world, const std::string& window);
 

@@ -149,7 +149,16 @@ void checkNoStrayProcess(const World& world) {
 void checkKilled(const World& world, const json& left) {
   std::vector<std::string> wrong;
   std::set<std::string> stored;
-  for (const auto& note : Model::fromDocument(left).notes) {
+  const Model file = Model::fromDocument(left);
+  // A colour picked is saved at once; a font waits for the next save.
+  Model colours;
+  for (const auto& [id, look] : world.model.looks) {
+    for (const char* key : {"bgcolor_hsv", "textcolor"}) {
+      if (look.contains(key)) colours.looks[id][key] = look[key];
+    }
+  }
+  for (const auto& lost : colours.lookDifferences(file)) wrong.push_back(lost);
+  for (const auto& note : file.notes) {
     stored.insert(note.uuid);
     const auto texts = world.textsSinceSettled.find(note.uuid);
     if (world.model.find(note.uuid) == nullptr || texts == world.textsSinceSettled.end()) {

@@ -35,7 +35,9 @@ std::map<std::string, std::string> Program::environment() const {
           {"WAYLAND_DISPLAY", ""},
           {"GDK_BACKEND", "x11"},
           // Dialogs are driven as a screen reader drives them.
-          {"NO_AT_BRIDGE", ""}};
+          {"NO_AT_BRIDGE", ""},
+          // GTK's choosers keep their settings in memory, not in the real home's database.
+          {"GSETTINGS_BACKEND", "memory"}};
 }
 
 void Program::start(const std::vector<std::string>& options) {

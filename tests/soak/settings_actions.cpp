@@ -1,5 +1,6 @@
 // The Settings dialog, driven through the accessibility bus as a screen reader user does.
 #include <cstdio>
+#include <map>
 #include <optional>
 
 #include "main/tray_labels.h"
@@ -22,19 +23,33 @@ std::vector<std::string> shownCategories(const World& world) {
   return backend::sortedCategoryIds(world.model.categoriesJson());
 }
 
+// The categories whose rows can be told apart by their names: a row is found by its name (a
+// kill can leave a category added but never renamed, so two may be "New Category").
+std::vector<std::string> nameable(const World& world) {
+  std::map<std::string, int> uses;
+  for (const auto& [id, name] : world.model.categories) ++uses[name];
+  std::vector<std::string> ids;
+  for (const auto& id : shownCategories(world)) {
+    if (uses[world.model.categories.at(id)] == 1) ids.push_back(id);
+  }
+  return ids;
+}
+
 // A category the user may delete: not the default one, and never the last.
 std::vector<std::string> deletable(const World& world) {
   std::vector<std::string> ids;
   if (world.model.categories.size() < 2) return ids;
-  for (const auto& id : shownCategories(world)) {
+  for (const auto& id : nameable(world)) {
     if (id != world.model.defaultCategory) ids.push_back(id);
   }
   return ids;
 }
 
-std::string chooseCategory(World& world) {
-  const auto ids = shownCategories(world);
-  return ids[world.pick(static_cast<int>(ids.size()))];
+bool newCategoryNamed(const World& world) {
+  for (const auto& [id, name] : world.model.categories) {
+    if (name == "New Category") return true;
+  }
+  return false;
 }
 
 void rename(World& world, const Accessible& dialog, const std::string& id) {
@@ -48,7 +63,11 @@ void rename(World& world, const Accessible& dialog, const std::string& id) {
   if (!dialog.waitFor(to + ": name")) fail("the rename did not take");
 }
 
+void iconSet(World& world, const Accessible& dialog);
+
 void addCategory(World& world, const Accessible& dialog) {
+  // Its row would share its name with that one's.
+  if (newCategoryNamed(world)) return iconSet(world, dialog);
   world.log("  add a category");
   const Accessible add = dialog.waitFor("Add Category");
   if (!add || !add.act("click")) fail("no Add Category button");
@@ -116,9 +135,11 @@ Accessible chooser(World& world, const std::string& title) {
   return dialog;
 }
 
-void pressSelect(World& world, const Accessible& dialog, const std::string& title) {
-  const Accessible select = dialog.waitFor("Select");
-  if (!select || !select.act("click")) fail("no Select button in " + title);
+// A chooser's Select or Cancel, which closes it.
+void answer(World& world, const Accessible& dialog, const std::string& title,
+            const std::string& button) {
+  const Accessible pressed = dialog.waitFor(button);
+  if (!pressed || !pressed.act("click")) fail("no " + button + " button in " + title);
   require([&] { return testing::findWindow(world.program.pid(), title).empty(); },
           "the " + title + " dialog stayed");
 }
@@ -140,7 +161,7 @@ void colour(World& world, const Accessible& dialog, const std::string& id, bool 
   if (!custom || !custom.act("activate")) fail("no Custom color button");
   const Accessible field = picker.waitFor("Color Name");
   if (!field || !field.setText(code) || !field.act("activate")) fail("the colour code was refused");
-  pressSelect(world, picker, title);
+  answer(world, picker, title, "Select");
   const double r = red / 255.0, g = green / 255.0, b = blue / 255.0;
   const char* key = background ? "bgcolor_hsv" : "textcolor";
   const json stored = settings::colourJson(background ? settings::backgroundFromPicked(r, g, b)
@@ -179,13 +200,9 @@ void font(World& world, const Accessible& dialog, const std::string& id) {
   if (!button || !button.act("click")) fail("no font button for " + name);
   const std::string title = "Pick a Font";
   const Accessible picker = chooser(world, title);
-  const Accessible sizeField = picker.waitForRole("spin button");
-  if (!sizeField || !sizeField.setText(size) || !sizeField.act("activate")) {
-    fail("the font size was refused");
-  }
   const Accessible search = picker.waitFor("Search");
   if (!search || !search.setText(face)) fail("the font search took no text");
-  // The face the search leaves alone is clicked, then Select.
+  // The face the search leaves alone is clicked where it shows, then Select.
   std::optional<Accessible::Extents> row;
   require(
       [&] {
@@ -196,9 +213,17 @@ void font(World& world, const Accessible& dialog, const std::string& id) {
         return row.has_value();
       },
       "the font search did not show " + face + " alone");
-  testing::xdotool({"mousemove", std::to_string(row->x + row->width / 2),
-                    std::to_string(row->y + row->height / 2), "click", "1"});
-  pressSelect(world, picker, title);
+  const Accessible sizeField = picker.waitForRole("spin button");
+  if (!sizeField || !sizeField.setText(size) || !sizeField.act("activate")) {
+    fail("the font size was refused");
+  }
+  const std::string window = testing::findWindow(world.program.pid(), title);
+  if (window.empty() || !pointAt(window, row->x + row->width / 2, row->y + row->height / 2)) {
+    world.log("  the face is covered: not chosen");
+    return answer(world, picker, title, "Cancel");
+  }
+  testing::xdotool({"click", "1"});
+  answer(world, picker, title, "Select");
   // Saved with the next save.
   world.model.looks[id]["font"] = std::string(chosen.described) + " " + size;
 }
@@ -215,9 +240,15 @@ void settings(World& world) {
           "no Settings dialog");
   const Accessible dialog = world.application().waitFor("Settings");
   if (!dialog) fail("the Settings dialog is not on the accessibility bus");
-  switch (world.pick(7)) {
+  const int choice = world.pick(7);
+  const auto named = nameable(world);
+  // Each choice of a category is made only when there is one to choose.
+  const std::string category =
+      named.empty() ? "" : named[world.pick(static_cast<int>(named.size()))];
+  const bool needsCategory = choice == 0 || (choice >= 3 && choice <= 5);
+  switch (needsCategory && category.empty() ? 6 : choice) {
     case 0:
-      rename(world, dialog, chooseCategory(world));
+      rename(world, dialog, category);
       break;
     case 1:
       addCategory(world, dialog);
@@ -226,13 +257,13 @@ void settings(World& world) {
       deleteCategory(world, dialog);
       break;
     case 3:
-      colour(world, dialog, chooseCategory(world), true);
+      colour(world, dialog, category, true);
       break;
     case 4:
-      colour(world, dialog, chooseCategory(world), false);
+      colour(world, dialog, category, false);
       break;
     case 5:
-      font(world, dialog, chooseCategory(world));
+      font(world, dialog, category);
       break;
     default:
       iconSet(world, dialog);

@@ -132,13 +132,11 @@ int run(const Options& options) {
     if (world) {
       constexpr std::size_t kShown = 30;
       for (const auto& line : world->lastActions(kShown)) std::printf("  %s\n", line.c_str());
-      // What was done before to the notes the failure names.
-      for (const auto& note : world->model.notes) {
-        const std::string shortId = note.uuid.substr(0, 8);
-        if (failure.what.find(shortId) == std::string::npos) continue;
+      // What was done before to the notes the failure names, deleted ones included.
+      for (const auto& shortId : world->notesNamedIn(failure.what)) {
         const auto earlier = world->earlierActionsOn(shortId, kShown);
         if (earlier.empty()) continue;
-        std::printf("\nEarlier actions on %s:\n", note.uuid.c_str());
+        std::printf("\nEarlier actions on %s:\n", shortId.c_str());
         for (const auto& line : earlier) std::printf("  %s\n", line.c_str());
       }
       std::printf("\nThe data file's notes:\n");

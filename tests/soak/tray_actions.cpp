@@ -79,11 +79,9 @@ bool chooseFile(World& world, const std::string& title, const std::string& path)
   testing::Accessible dialog;
   return testing::chooseInFileDialog(world.program.process(), title, path, [&] {
     if (!dialog) dialog = world.application().find(title);
-    return dialog && !dialog
-                          .findAll([&](const testing::Accessible& field) {
-                            return field.editable() && field.text() == path;
-                          })
-                          .empty();
+    return dialog && dialog.find([&](const testing::Accessible& field) {
+      return field.editable() && field.text() == path;
+    });
   });
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <regex>
+#include <set>
 
 #include "quillora/backend/json_reader.h"
 #include "support/x_windows.h"
@@ -35,6 +37,19 @@ void World::log(const std::string& what) {
 std::vector<std::string> World::lastActions(std::size_t count) const {
   return {journal_.size() > count ? journal_.end() - static_cast<long>(count) : journal_.begin(),
           journal_.end()};
+}
+
+std::vector<std::string> World::notesNamedIn(const std::string& text) const {
+  // A uuid is told in full in the journal, by its first eight characters in a failure.
+  static const std::regex kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+  std::set<std::string> named;
+  for (const auto& line : journal_) {
+    for (std::sregex_iterator it(line.begin(), line.end(), kUuid), end; it != end; ++it) {
+      const std::string shortId = it->str().substr(0, 8);
+      if (text.find(shortId) != std::string::npos) named.insert(shortId);
+    }
+  }
+  return {named.begin(), named.end()};
 }
 
 std::vector<std::string> World::earlierActionsOn(const std::string& shortId,

@@ -49,6 +49,8 @@ class World {
   // Records what is being done, for the report of a failure.
   void log(const std::string& what);
   std::vector<std::string> lastActions(std::size_t count) const;
+  // The short ids of the notes the journal ever named that `text` names.
+  std::vector<std::string> notesNamedIn(const std::string& text) const;
   // What was done to the note of that short id before the last `skipped` steps.
   std::vector<std::string> earlierActionsOn(const std::string& shortId, std::size_t skipped) const;
 

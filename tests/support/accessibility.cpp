@@ -140,7 +140,11 @@ Accessible Accessible::findBelow(const std::function<bool(const Accessible&)>& w
 }
 
 Accessible Accessible::find(const std::string& name) const {
-  return findBelow([&](const Accessible& child) { return child.name() == name; }, 0);
+  return find([&](const Accessible& child) { return child.name() == name; });
+}
+
+Accessible Accessible::find(const std::function<bool(const Accessible&)>& wanted) const {
+  return findBelow(wanted, 0);
 }
 
 Accessible Accessible::waitFor(const std::string& name) const {

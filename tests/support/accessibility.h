@@ -28,6 +28,8 @@ class Accessible {
 
   // The first object below this one (depth first) with that name; empty when there is none.
   Accessible find(const std::string& name) const;
+  // The first object below this one that `wanted` picks; empty when there is none.
+  Accessible find(const std::function<bool(const Accessible&)>& wanted) const;
   // The same, waiting for it to appear.
   Accessible waitFor(const std::string& name) const;
   // The first object below this one with that role ("text", "push button"), waiting for it.
