@@ -202,27 +202,34 @@ void font(World& world, const Accessible& dialog, const std::string& id) {
   const Accessible picker = chooser(world, title);
   const Accessible search = picker.waitFor("Search");
   if (!search || !search.setText(face)) fail("the font search took no text");
-  // The face the search leaves alone is clicked where it shows, then Select.
-  std::optional<Accessible::Extents> row;
+  const Accessible sizeField = picker.waitForRole("spin button");
+  if (!sizeField || !sizeField.setText(size) || !sizeField.act("activate")) {
+    fail("the font size was refused");
+  }
+  // The face the search leaves alone is clicked where it shows, which lets Select be pressed,
+  // again when the click came before the row was where it was seen.
+  const std::string window = testing::findWindow(world.program.pid(), title);
+  const Accessible select = picker.waitFor("Select");
+  bool covered = false;
   require(
       [&] {
         const auto cells =
             picker.findAll([](const Accessible& a) { return a.roleName() == "table cell"; });
         if (cells.size() != 1 || cells.front().name() != face) return false;
-        row = cells.front().extents();
-        return row.has_value();
+        const auto row = cells.front().extents();
+        if (!row) return false;
+        if (!pointAt(window, row->x + row->width / 2, row->y + row->height / 2)) {
+          covered = true;
+          return true;
+        }
+        testing::xdotool({"click", "1"});
+        return testing::waitUntil([&] { return select.sensitive(); }, 2000ms);
       },
-      "the font search did not show " + face + " alone");
-  const Accessible sizeField = picker.waitForRole("spin button");
-  if (!sizeField || !sizeField.setText(size) || !sizeField.act("activate")) {
-    fail("the font size was refused");
-  }
-  const std::string window = testing::findWindow(world.program.pid(), title);
-  if (window.empty() || !pointAt(window, row->x + row->width / 2, row->y + row->height / 2)) {
+      "the font search did not show " + face + " alone, to be chosen");
+  if (covered) {
     world.log("  the face is covered: not chosen");
     return answer(world, picker, title, "Cancel");
   }
-  testing::xdotool({"click", "1"});
   answer(world, picker, title, "Select");
   // Saved with the next save.
   world.model.looks[id]["font"] = std::string(chosen.described) + " " + size;

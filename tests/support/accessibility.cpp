@@ -89,18 +89,22 @@ std::string Accessible::roleName() const {
   return role;
 }
 
-bool Accessible::editable() const {
+bool Accessible::hasState(int state) const {
   VariantPtr reply(call("org.a11y.atspi.Accessible", "GetState", nullptr, "(au)"));
   if (!reply) return false;
   GVariant* words = g_variant_get_child_value(reply.get(), 0);
   gsize count = 0;
   const auto* bits =
       static_cast<const guint32*>(g_variant_get_fixed_array(words, &count, sizeof(guint32)));
-  // AT-SPI's state "editable" is bit 7 of the first word.
-  const bool set = count > 0 && (bits[0] & (1u << 7)) != 0;
+  const auto word = static_cast<gsize>(state / 32);
+  const bool set = count > word && (bits[word] & (1u << (state % 32))) != 0;
   g_variant_unref(words);
   return set;
 }
+
+// AT-SPI's states by their numbers.
+bool Accessible::editable() const { return hasState(7); }
+bool Accessible::sensitive() const { return hasState(24); }
 
 Accessible Accessible::application(pid_t pid) {
   const auto bus = accessibilityBus();

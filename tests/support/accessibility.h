@@ -22,6 +22,8 @@ class Accessible {
   std::string roleName() const;
   // Whether it takes typing (a text that is not read-only).
   bool editable() const;
+  // Whether it takes the user's clicks and keys now (a button that may be pressed).
+  bool sensitive() const;
 
   // The application of process `pid` once it is on the bus; empty when it never came.
   static Accessible application(pid_t pid);
@@ -55,6 +57,7 @@ class Accessible {
 
  private:
   Accessible(std::shared_ptr<GDBusConnection> bus, std::string sender, std::string path);
+  bool hasState(int state) const;
   // A method call on this object; empty on any failure.
   GVariant* call(const char* interface, const char* method, GVariant* parameters,
                  const char* replyType) const;
