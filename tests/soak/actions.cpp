@@ -29,22 +29,9 @@ bool pointInto(const std::string& window, int x, int y, bool fromRight) {
 bool pointAt(const std::string& window, int atX, int atY) {
   // Off the screen (a note moved or cascaded low) no pointer reaches it.
   if (atX < 0 || atY < 0 || atX >= kScreenWidth || atY >= kScreenHeight) return false;
-  const auto above = [](const std::string& id) {
-    return testing::runCommand({"xprop", "-id", id, "_NET_WM_STATE"}).find("_NET_WM_STATE_ABOVE") !=
-           std::string::npos;
-  };
-  // The window was raised: only one kept on top can cover it, when it is not kept on top itself.
-  if (!above(window)) {
-    for (const std::string& other : testing::searchWindows(
-             {"--all", "--onlyvisible", "--name", "^" + std::string(kTitlePrefix)})) {
-      const testing::Geometry o = testing::geometryOf(other);
-      const bool covers = other != window && atX >= o.x && atX < o.x + o.width && atY >= o.y &&
-                          atY < o.y + o.height;
-      if (covers && above(other)) return false;
-    }
-  }
   testing::xdotool({"mousemove", std::to_string(atX), std::to_string(atY)});
-  return true;
+  // Another window there (one kept on top, or one that came after the raise) takes the click.
+  return pointerIsOver(window);
 }
 
 bool openNoteMenu(World& world, const std::string& window) {

@@ -147,6 +147,40 @@ FocusSink::~FocusSink() {
   XCloseDisplay(display_);
 }
 
+namespace {
+
+int ignoreError(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool pointerIsOver(const std::string& window) {
+  std::unique_ptr<::Display, int (*)(::Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+  if (!display) return false;
+  // The window may go while it is looked at: that is an answer, not a reason to end.
+  const auto previous = XSetErrorHandler(ignoreError);
+  const ::Window root = DefaultRootWindow(display.get());
+  ::Window rootUnder = 0, under = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int mask = 0;
+  bool over = false;
+  if (XQueryPointer(display.get(), root, &rootUnder, &under, &rootX, &rootY, &x, &y, &mask) &&
+      under != 0) {
+    // `under` is the top-level window there: the window manager's frame of a note, or the note.
+    for (::Window at = std::stoul(window); at != 0 && at != root && !over;) {
+      over = at == under;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display.get(), at, &rootUnder, &parent, &children, &count)) break;
+      if (children != nullptr) XFree(children);
+      at = parent;
+    }
+  }
+  XSync(display.get(), False);
+  XSetErrorHandler(previous);
+  return over;
+}
+
 bool FocusSink::take() const {
   testing::xdotool({"windowactivate", "--sync", id_});
   return testing::waitUntil([&] { return testing::xdotool({"getwindowfocus"}) == id_; }, kDeadline);

@@ -88,6 +88,9 @@ class Program {
   std::string ended_;
 };
 
+// Whether the pointer is over `window` (an X id), no other window above it there.
+bool pointerIsOver(const std::string& window);
+
 // A window of the driver's own that takes the keyboard from the notes, as a click into another
 // program does: the note that had it sees its focus go.
 class FocusSink {

@@ -100,7 +100,7 @@ testing::Accessible World::application() {
 void World::expectShown(const ModelNote& note) {
   // A screen reader reads the text without the picture.
   const std::string& want = note.text;
-  const std::string title = "Dirira Divad - " + note.uuid.substr(0, 8);
+  const std::string title = std::string(kTitlePrefix) + note.uuid.substr(0, 8);
   std::string shown = "(no text)";
   const bool agreed = testing::waitUntil(
       [&] {
