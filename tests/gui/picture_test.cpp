@@ -124,6 +124,35 @@ int picturesIn(const gui::StickyNote& window) {
   return count;
 }
 
+TEST_F(PictureTest, AClipboardOfferingAPictureAndTextPastesThePictureAlone) {
+  gui::StickyNote& window = note("ab");
+  // As a browser copies a picture: its bytes, and its address as text.
+  int textRequests = 0;
+  const auto png = gui::encodePicture(picture(50, 40)->gobj()).value();
+  Gtk::Clipboard::get()->set(
+      {Gtk::TargetEntry("image/png"), Gtk::TargetEntry("UTF8_STRING")},
+      [&](Gtk::SelectionData& data, guint) {
+        if (data.get_target() == "image/png") {
+          data.set(data.get_target(), 8, reinterpret_cast<const guint8*>(png.data()),
+                   static_cast<int>(png.size()));
+        } else {
+          ++textRequests;
+          data.set_text("https://example.org/picture.png");
+        }
+      },
+      [] {});
+  window.BBody->place_cursor(window.BBody->end());
+  paste(window);
+  ASSERT_EQ(properties()["has_image"], true);
+  // Whatever the paste still asks of the clipboard is answered now.
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(window.BBody->get_text(false), "ab");
+  EXPECT_EQ(picturesIn(window), 1);
+  EXPECT_EQ(textRequests, 0) << "the paste of the picture also asked for the text";
+  Gtk::Clipboard::get()->clear();
+}
+
 TEST_F(PictureTest, TextPastedIntoANoteWithAPictureNeedsNoAnswer) {
   gui::StickyNote& window = note("ab");
   Gtk::Clipboard::get()->set_image(picture(50, 40));

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <random>
@@ -138,6 +140,16 @@ int run(const Options& options) {
         if (earlier.empty()) continue;
         std::printf("\nEarlier actions on %s:\n", shortId.c_str());
         for (const auto& line : earlier) std::printf("  %s\n", line.c_str());
+      }
+      // The whole session, for what the lines above leave out.
+      const std::string journal = (std::filesystem::temp_directory_path() /
+                                   ("soak-" + std::to_string(options.seed) + ".journal"))
+                                      .string();
+      if (std::FILE* file = std::fopen(journal.c_str(), "w")) {
+        for (const auto& line : world->lastActions(SIZE_MAX))
+          std::fprintf(file, "%s\n", line.c_str());
+        std::fclose(file);
+        std::printf("\nEvery action: %s\n", journal.c_str());
       }
       std::printf("\nThe data file's notes:\n");
       json data = world->readData();

@@ -111,7 +111,9 @@ class StickyNote : public sigc::trackable {
   // Pictures.
   void restoreImage();
   void clearImageProperties();
-  // False when the window went while the paste waited for the clipboard.
+  // Whether GTK's own paste of the clipboard's text is to follow: false once the paste is done
+  // here (a picture put in, the text beside a picture), or when the window went while the paste
+  // waited for the clipboard.
   bool onPasteClipboard();
   void onDeleteRange(const Gtk::TextBuffer::iterator& start, const Gtk::TextBuffer::iterator& end);
 

@@ -310,7 +310,9 @@ bool StickyNote::onPasteClipboard() {
   properties["has_image"] = true;
   properties["image_format"] = pictureFormat(*bytes);
   NoteSet->Save();
-  return true;
+  // The picture was the paste: a clipboard that also offers text (a copied picture's address)
+  // must not add it, nor may an owner answering late bring a later clipboard's text.
+  return false;
 }
 
 bool StickyNote::holdsPicture() {
