@@ -44,11 +44,23 @@ json noteObject(const ModelNote& note) {
           {"properties", {{"position", {600, 500}}, {"size", {300, 200}}}}};
 }
 
-// The document as the program last saved it, once everything is saved.
+// The document as the program last saved it, once everything is saved. Its categories are the
+// program's as they stand: a deletion or a font may wait for the next save, and the other
+// computer had them already.
 json settledDocument(World& world) {
   quietPoint(world);
   json document = world.readData();
   if (!document.is_object()) fail("the data file cannot be read");
+  const json stored = document.value("categories", json::object());
+  json categories = json::object();
+  for (const auto& [id, category] : stored.items()) {
+    if (!world.model.categories.contains(id)) continue;
+    categories[id] = category;
+    if (const auto look = world.model.looks.find(id); look != world.model.looks.end()) {
+      categories[id].update(look->second);
+    }
+  }
+  document["categories"] = categories;
   return document;
 }
 
