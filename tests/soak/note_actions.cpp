@@ -248,8 +248,7 @@ void deleteNote(World& world) {
   world.expectWindows();
 }
 
-// Picks the `downs`-th item of the note's menu; false when a window kept on top covers its
-// button.
+// Picks the `downs`-th item of the note's menu; false when another window covers its button.
 bool menuItem(World& world, const ModelNote& note, int downs) {
   const std::string window = world.focus(note);
   if (!openNoteMenu(world, window)) {

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 
@@ -154,8 +155,13 @@ int ignoreError(::Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 bool pointerIsOver(const std::string& window) {
+  unsigned long target = 0;
+  const auto parsed = std::from_chars(window.data(), window.data() + window.size(), target);
+  if (window.empty() || parsed.ec != std::errc() || parsed.ptr != window.data() + window.size()) {
+    fail("no window to point at: \"" + window + "\"");
+  }
   std::unique_ptr<::Display, int (*)(::Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-  if (!display) return false;
+  if (!display) fail("no X display");
   // The window may go while it is looked at: that is an answer, not a reason to end.
   const auto previous = XSetErrorHandler(ignoreError);
   const ::Window root = DefaultRootWindow(display.get());
@@ -166,7 +172,7 @@ bool pointerIsOver(const std::string& window) {
   if (XQueryPointer(display.get(), root, &rootUnder, &under, &rootX, &rootY, &x, &y, &mask) &&
       under != 0) {
     // `under` is the top-level window there: the window manager's frame of a note, or the note.
-    for (::Window at = std::stoul(window); at != 0 && at != root && !over;) {
+    for (::Window at = target; at != 0 && at != root && !over;) {
       over = at == under;
       ::Window parent = 0;
       ::Window* children = nullptr;

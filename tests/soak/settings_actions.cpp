@@ -208,7 +208,13 @@ void font(World& world, const Accessible& dialog, const std::string& id) {
   }
   // The face the search leaves alone is clicked where it shows, which lets Select be pressed,
   // again when the click came before the row was where it was seen.
-  const std::string window = testing::findWindow(world.program.pid(), title);
+  std::string window;
+  require(
+      [&] {
+        window = testing::findWindow(world.program.pid(), title);
+        return !window.empty();
+      },
+      "the " + title + " dialog went");
   const Accessible select = picker.waitFor("Select");
   bool covered = false;
   require(
