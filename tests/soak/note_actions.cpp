@@ -144,7 +144,7 @@ void expectLockShown(World& world, const ModelNote& note) {
   require(
       [&] {
         const testing::Accessible window =
-            world.application().find(std::string(kTitlePrefix) + note.uuid.substr(0, 8));
+            world.application().child(std::string(kTitlePrefix) + note.uuid.substr(0, 8));
         return window && window.waitForRole("text").editable() == !note.locked;
       },
       std::string("the note's text did not become ") + (note.locked ? "read-only" : "editable"));

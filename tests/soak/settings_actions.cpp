@@ -130,7 +130,7 @@ void iconSet(World& world, const Accessible& dialog) {
 Accessible chooser(World& world, const std::string& title) {
   require([&] { return !testing::findWindow(world.program.pid(), title).empty(); },
           "no " + title + " dialog");
-  const Accessible dialog = world.application().waitFor(title);
+  const Accessible dialog = world.application().waitForChild(title);
   if (!dialog) fail("the " + title + " dialog is not on the accessibility bus");
   return dialog;
 }
@@ -251,7 +251,7 @@ void settings(World& world) {
   }
   require([&] { return !testing::findWindow(world.program.pid(), "Settings").empty(); },
           "no Settings dialog");
-  const Accessible dialog = world.application().waitFor("Settings");
+  const Accessible dialog = world.application().waitForChild("Settings");
   if (!dialog) fail("the Settings dialog is not on the accessibility bus");
   const int choice = world.pick(7);
   const auto named = nameable(world);

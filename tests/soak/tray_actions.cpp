@@ -78,7 +78,7 @@ void unlockAll(World& world) {
 bool chooseFile(World& world, const std::string& title, const std::string& path) {
   testing::Accessible dialog;
   return testing::chooseInFileDialog(world.program.process(), title, path, [&] {
-    if (!dialog) dialog = world.application().find(title);
+    if (!dialog) dialog = world.application().child(title);
     return dialog && dialog.find([&](const testing::Accessible& field) {
       return field.editable() && field.text() == path;
     });

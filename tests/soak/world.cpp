@@ -104,7 +104,7 @@ void World::expectShown(const ModelNote& note) {
   std::string shown = "(no text)";
   const bool agreed = testing::waitUntil(
       [&] {
-        const testing::Accessible window = application().find(title);
+        const testing::Accessible window = application().child(title);
         const auto texts = window ? window.findAll([](const testing::Accessible& o) {
           return o.roleName() == "text";
         })

@@ -143,6 +143,25 @@ Accessible Accessible::findBelow(const std::function<bool(const Accessible&)>& w
   return {};
 }
 
+Accessible Accessible::child(const std::string& name) const {
+  VariantPtr children(call("org.a11y.atspi.Accessible", "GetChildren", nullptr, "(a(so))"));
+  if (!children) return {};
+  for (const auto& [sender, path] : references(children.get())) {
+    const Accessible below(bus_, sender, path);
+    if (below.name() == name) return below;
+  }
+  return {};
+}
+
+Accessible Accessible::waitForChild(const std::string& name) const {
+  Accessible found;
+  waitUntil([&] {
+    found = child(name);
+    return static_cast<bool>(found);
+  });
+  return found;
+}
+
 Accessible Accessible::find(const std::string& name) const {
   return find([&](const Accessible& child) { return child.name() == name; });
 }

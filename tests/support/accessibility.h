@@ -30,6 +30,11 @@ class Accessible {
 
   // The first object below this one (depth first) with that name; empty when there is none.
   Accessible find(const std::string& name) const;
+  // The object right below this one with that name (a window of an application); empty when
+  // there is none. Quicker than a search through every window's widgets.
+  Accessible child(const std::string& name) const;
+  // The same, waiting for it to appear.
+  Accessible waitForChild(const std::string& name) const;
   // The first object below this one that `wanted` picks; empty when there is none.
   Accessible find(const std::function<bool(const Accessible&)>& wanted) const;
   // The same, waiting for it to appear.
