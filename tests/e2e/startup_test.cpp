@@ -142,17 +142,6 @@ TEST_F(StartupTest, ASecondLaunchOnTheSameFileShowsTheNotesOfTheFirstAndLeaves) 
   EXPECT_EQ(after->waitForExit(), 0);
 }
 
-// Names of the entries of a folder, in order; none when it is not there.
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
-    names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A data file named on the command line (relative to where the program starts) holds everything:
 // the notes, their daily copies and the lock sit beside it, and nothing goes to the usual place.
 TEST_F(StartupTest, TheDataFileOptionKeepsEverythingInTheFolderItNames) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quillora::testing {
 
@@ -22,5 +23,7 @@ class TempDir {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 bool fileExists(const std::string& path);
+// Names of the entries of a folder, in order; none when it is not there.
+std::vector<std::string> entriesOf(const std::string& folder);
 
 }  // namespace quillora::testing

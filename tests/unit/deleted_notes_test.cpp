@@ -30,16 +30,6 @@ mode_t modeOf(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
 }
 
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code missing;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, missing)) {
-    names.push_back(entry.path().filename());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::time_t localSeconds(const char* text) { return WallClock::parse(text).value().seconds(); }
 
 json noteObject(const std::string& uuid, const std::string& body) {
@@ -71,13 +61,13 @@ TEST_F(DeletedNotesTest, ACopyIsWrittenPrivatelyInTheDataFilesFormAndReplacedWho
 
   // The same note deleted again: one copy, the later one, and no temporary file beside it.
   ASSERT_FALSE(store_.keep(noteObject("abc-123", "milk"), {2026, 3, 2, 10, 0, 0}));
-  EXPECT_EQ(entriesOf(store_.folder()), std::vector<std::string>{"abc-123.json"});
+  EXPECT_EQ(testing::entriesOf(store_.folder()), std::vector<std::string>{"abc-123.json"});
   EXPECT_EQ(store_.note("abc-123.json").value()["body"], "milk");
 
   // A write that cannot be put in place fails, leaves nothing behind and touches no other copy.
   std::filesystem::create_directory(store_.folder() + "/in-the-way.json");
   EXPECT_TRUE(store_.keep(noteObject("in-the-way", "lost?"), {2026, 3, 2, 10, 0, 0}));
-  EXPECT_EQ(entriesOf(store_.folder()),
+  EXPECT_EQ(testing::entriesOf(store_.folder()),
             (std::vector<std::string>{"abc-123.json", "in-the-way.json"}));
   EXPECT_EQ(store_.note("abc-123.json").value()["body"], "milk");
   EXPECT_TRUE(store_.keep(json{{"body", "no uuid"}}, {2026, 3, 2, 10, 0, 0}));
@@ -129,7 +119,7 @@ TEST_F(DeletedNotesTest, CopiesOlderThanThirtyDaysGoAndAnInterruptedWriteWithThe
   std::sort(expected.begin(), expected.end());
 
   EXPECT_EQ(store_.removeExpired(now), 2);
-  EXPECT_EQ(entriesOf(store_.folder()), expected);
+  EXPECT_EQ(testing::entriesOf(store_.folder()), expected);
   // No folder yet is nothing to do, and makes none.
   DeletedNotes none(dir_.file("elsewhere.backups/deleted"));
   EXPECT_EQ(none.removeExpired(now), 0);
@@ -166,9 +156,10 @@ TEST_F(DeletedNotesTest, AUuidThatCouldMakeAPathIsNeverUsedAsAFileName) {
             "5eed1234-aaaa-4bbb-8ccc-000000000000.json")
       << "a uuid the program makes is its own name";
   EXPECT_EQ(DeletedNotes::fileNameFor("a/b").size(), 1 + 64 + 5u);
-  EXPECT_EQ(entriesOf(store_.folder()), std::vector<std::string>(names.begin(), names.end()));
-  EXPECT_EQ(entriesOf(dir_.path()), std::vector<std::string>{"quillora.backups"});
-  EXPECT_EQ(entriesOf(data_ + ".backups"), std::vector<std::string>{"deleted"});
+  EXPECT_EQ(testing::entriesOf(store_.folder()),
+            std::vector<std::string>(names.begin(), names.end()));
+  EXPECT_EQ(testing::entriesOf(dir_.path()), std::vector<std::string>{"quillora.backups"});
+  EXPECT_EQ(testing::entriesOf(data_ + ".backups"), std::vector<std::string>{"deleted"});
   std::set<std::string> listed;
   for (const auto& copy : store_.list(100)) listed.insert(copy.uuid);
   EXPECT_EQ(listed, std::set<std::string>(std::begin(uuids), std::end(uuids)));
@@ -206,7 +197,8 @@ TEST_F(DeletedNotesTest, DamagedCopiesAreSkippedAndGoOnlyWhenAllAre) {
   std::sort(all.begin(), all.end());
   EXPECT_EQ(store_.fileNames(), all);
   ASSERT_FALSE(store_.remove(store_.fileNames()));
-  EXPECT_EQ(entriesOf(store_.folder()), (std::vector<std::string>{"folder.json", "notes.txt"}));
+  EXPECT_EQ(testing::entriesOf(store_.folder()),
+            (std::vector<std::string>{"folder.json", "notes.txt"}));
 }
 
 // Through the note set, without a display: what a deletion keeps and a restore brings back.
