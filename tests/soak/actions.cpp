@@ -20,22 +20,26 @@ std::string newUuid(World& world) {
   return text;
 }
 
-bool pointInto(const std::string& window, int x, int y, bool fromRight) {
+bool pointInto(World& world, const std::string& window, int x, int y, bool fromRight) {
   const testing::Geometry g = testing::geometryOf(window);
-  return pointAt(window, fromRight ? g.x + g.width - x : g.x + x,
+  return pointAt(world, window, fromRight ? g.x + g.width - x : g.x + x,
                  y < 0 ? g.y + g.height + y : g.y + y);
 }
 
-bool pointAt(const std::string& window, int atX, int atY) {
+bool pointAt(World& world, const std::string& window, int atX, int atY) {
   // Off the screen (a note moved or cascaded low) no pointer reaches it.
-  if (atX < 0 || atY < 0 || atX >= kScreenWidth || atY >= kScreenHeight) return false;
-  testing::xdotool({"mousemove", std::to_string(atX), std::to_string(atY)});
-  // Another window there (one kept on top, or one that came after the raise) takes the click.
-  return pointerIsOver(window);
+  bool over = atX >= 0 && atY >= 0 && atX < kScreenWidth && atY < kScreenHeight;
+  if (over) {
+    testing::xdotool({"mousemove", std::to_string(atX), std::to_string(atY)});
+    // Another window there (one kept on top, or one that came after the raise) takes the click.
+    over = pointerIsOver(window);
+  }
+  ++(over ? world.pointer.landed : world.pointer.missed);
+  return over;
 }
 
 bool openNoteMenu(World& world, const std::string& window) {
-  if (!pointInto(window, 55, 16, true)) return false;
+  if (!pointInto(world, window, 55, 16, true)) return false;
   testing::xdotool({"click", "1"});
   require(
       [&] { return !testing::findWindow(world.program.pid(), world.program.menuTitle()).empty(); },

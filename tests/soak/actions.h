@@ -35,9 +35,9 @@ std::string newUuid(World& world);
 // Moves the mouse to a point of the window, (x, y) from its left or right edge and its top, or
 // from its bottom when y is negative; false when another window covers it there (one kept on
 // top, or one that came after the raise) or the point is off the screen.
-bool pointInto(const std::string& window, int x, int y, bool fromRight = false);
+bool pointInto(World& world, const std::string& window, int x, int y, bool fromRight = false);
 // The same for a point of the screen that shows `window`.
-bool pointAt(const std::string& window, int atX, int atY);
+bool pointAt(World& world, const std::string& window, int atX, int atY);
 // Opens the note's menu with its button and waits for it; false when the button is covered.
 bool openNoteMenu(World& world, const std::string& window);
 

@@ -36,8 +36,8 @@ void typeText(const std::string& text, const char* delay = "5") {
 }
 
 // Clicks a point of the window; false when another window covers it.
-bool clickAt(const std::string& window, bool fromRight, int x, int y) {
-  if (!pointInto(window, x, y, fromRight)) return false;
+bool clickAt(World& world, const std::string& window, bool fromRight, int x, int y) {
+  if (!pointInto(world, window, x, y, fromRight)) return false;
   xdotool({"click", "1"});
   return true;
 }
@@ -46,7 +46,7 @@ bool clickAt(const std::string& window, bool fromRight, int x, int y) {
 // window alone when the text is covered), the cursor at the end.
 void intoText(World& world, const ModelNote& note) {
   const std::string window = world.focus(note);
-  if (pointInto(window, 40, 60)) xdotool({"click", "1"});
+  if (pointInto(world, window, 40, 60)) xdotool({"click", "1"});
   keys({"ctrl+End"});
 }
 
@@ -217,7 +217,7 @@ void newNoteByKey(World& world) {
   world.log(std::string("new note from ") + from.uuid +
             (button ? " with its + button" : " with Ctrl+N"));
   const std::string window = world.focus(from);
-  if (!button || !clickAt(window, true, 18, 16)) keys({"ctrl+n"});
+  if (!button || !clickAt(world, window, true, 18, 16)) keys({"ctrl+n"});
   world.learnNewNote(from.category);
 }
 
@@ -228,7 +228,7 @@ void deleteNote(World& world) {
   world.log(std::string("delete ") + note.uuid + (button ? " with its button" : " with Ctrl+W") +
             ", answering " + (yes ? "Delete" : "Cancel"));
   const std::string window = world.focus(note);
-  if (!button || !clickAt(window, false, 18, 16)) keys({"ctrl+w"});
+  if (!button || !clickAt(world, window, false, 18, 16)) keys({"ctrl+w"});
   std::string question;
   require(
       [&] {
@@ -313,7 +313,7 @@ void lock(World& world) {
   world.log(std::string(note.locked ? "unlock " : "lock ") + note.uuid +
             (button ? " with its button" : " with Ctrl+L"));
   const std::string window = world.focus(note);
-  if (!button || !clickAt(window, true, 90, 16)) keys({"ctrl+l"});
+  if (!button || !clickAt(world, window, true, 90, 16)) keys({"ctrl+l"});
   note.locked = !note.locked;
   expectLockShown(world, note);
 }
@@ -323,9 +323,9 @@ void lock(World& world) {
 // Holds the button down until `arrived`: the window manager takes the pointer only once the
 // program asked it to, and motion before that is lost, so the last step is made again until
 // the window follows.
-bool drag(const std::string& window, int x, int y, int dx, int dy, bool fromRight,
+bool drag(World& world, const std::string& window, int x, int y, int dx, int dy, bool fromRight,
           const std::function<bool()>& arrived) {
-  if (!pointInto(window, x, y, fromRight)) return false;
+  if (!pointInto(world, window, x, y, fromRight)) return false;
   const testing::Geometry g = testing::geometryOf(window);
   x = fromRight ? g.x + g.width - x : g.x + x;
   y = y < 0 ? g.y + g.height + y : g.y + y;
@@ -366,14 +366,14 @@ void move(World& world) {
   const bool bottom = world.chance(50);
   world.log("move " + note.uuid + " by " + std::to_string(dx) + "," + std::to_string(dy) +
             (bottom ? " by its bottom strip" : " by its top strip"));
-  if (!pointInto(window, before.width / 2 - 30, bottom ? -8 : 12, false)) {
+  if (!pointInto(world, window, before.width / 2 - 30, bottom ? -8 : 12, false)) {
     return world.log("  the strip is covered: not moved");
   }
   const auto arrived = [&] {
     const testing::Geometry after = testing::geometryOf(window);
     return after.x == before.x + dx && after.y == before.y + dy;
   };
-  if (!drag(window, before.width / 2 - 30, bottom ? -8 : 12, dx, dy, false, arrived)) {
+  if (!drag(world, window, before.width / 2 - 30, bottom ? -8 : 12, dx, dy, false, arrived)) {
     fail("the note did not move");
   }
 }
@@ -388,12 +388,13 @@ void resize(World& world) {
   const int height = std::clamp(before.height + world.pick(201) - 100, 180,
                                 std::max(180, kScreenHeight - before.y));
   world.log("resize " + note.uuid + " to " + std::to_string(width) + "x" + std::to_string(height));
-  if (!pointInto(window, 5, -5, true)) return world.log("  the grip is covered: not resized");
+  if (!pointInto(world, window, 5, -5, true))
+    return world.log("  the grip is covered: not resized");
   const auto arrived = [&] {
     const testing::Geometry after = testing::geometryOf(window);
     return after.width == width && after.height == height;
   };
-  if (!drag(window, 5, -5, width - before.width, height - before.height, true, arrived)) {
+  if (!drag(world, window, 5, -5, width - before.width, height - before.height, true, arrived)) {
     fail("the note did not take the size");
   }
 }

@@ -224,7 +224,7 @@ void font(World& world, const Accessible& dialog, const std::string& id) {
         if (cells.size() != 1 || cells.front().name() != face) return false;
         const auto row = cells.front().extents();
         if (!row) return false;
-        if (!pointAt(window, row->x + row->width / 2, row->y + row->height / 2)) {
+        if (!pointAt(world, window, row->x + row->width / 2, row->y + row->height / 2)) {
           covered = true;
           return true;
         }

@@ -119,11 +119,18 @@ int run(const Options& options) {
       if ((performed + 1) % 500 == 0) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::steady_clock::now() - began);
-        std::printf("soak: %ld actions done, %lld s\n", performed + 1,
-                    static_cast<long long>(seconds.count()));
+        std::printf("soak: %ld actions done, %lld s; the pointer landed %ld times, missed %ld\n",
+                    performed + 1, static_cast<long long>(seconds.count()), world->pointer.landed,
+                    world->pointer.missed);
         std::fflush(stdout);
       }
       ++done[kind.name];
+    }
+    // A few misses are windows kept on top; only misses would mean the check itself is broken.
+    constexpr long kFewestPointings = 10;
+    if (world->pointer.landed == 0 && world->pointer.missed >= kFewestPointings) {
+      fail("the pointer was over the window meant none of " +
+           std::to_string(world->pointer.missed) + " times: no handle or button was used");
     }
     world->log("SIGTERM at the end");
     if (world->program.stop(SIGTERM) != 0) fail("the program did not end well on SIGTERM");
@@ -172,8 +179,11 @@ int run(const Options& options) {
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
   for (const auto& [name, count] : done) std::printf("  %5d  %s\n", count, name.c_str());
-  std::printf("soak: %ld actions in %lld s, seed %llu\n%ld passed, 0 failed\n", performed,
-              static_cast<long long>(seconds.count()), options.seed, performed);
+  std::printf(
+      "soak: %ld actions in %lld s, seed %llu; the pointer landed %ld times, missed %ld\n"
+      "%ld passed, 0 failed\n",
+      performed, static_cast<long long>(seconds.count()), options.seed, world->pointer.landed,
+      world->pointer.missed, performed);
   return 0;
 }
 

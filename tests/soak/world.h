@@ -36,6 +36,12 @@ class World {
   FocusSink sink;
   // Files the user keeps elsewhere: exports, imports, the picture they copy.
   TempDir files;
+  // How often the pointer was, or was not, over the window an action pointed into. A session
+  // whose pointer never lands has used none of the handles and buttons, and must not pass.
+  struct {
+    long landed = 0;
+    long missed = 0;
+  } pointer;
 
   // Each choice comes from the seed alone, never from what the program did, so that a seed
   // replays the same session.
