@@ -413,8 +413,9 @@ std::vector<ActionKind> noteActions() {
       {"new note from a note", 5, anyVisible, newNoteByKey},
       {"delete a note", 4, anyVisible, deleteNote},
       // New notes come more often than deletions: a crowd of windows would make each step
-      // slower without finding more.
-      {"delete a note of a crowd", 12, crowded, deleteNote},
+      // slower without finding more. Weighed to thin it out, not merely hold it (a session of
+      // 10,000 actions grew to 150 windows with a weight of 12).
+      {"delete a note of a crowd", 40, crowded, deleteNote},
       {"hide from the menu", 3, anyVisible, hideFromMenu},
       {"always on top", 2, anyVisible, alwaysOnTop},
       {"category from the menu", 3, anyVisible, chooseCategory},
