@@ -413,7 +413,7 @@ std::vector<ActionKind> noteActions() {
       {"new note from a note", 5, anyVisible, newNoteByKey},
       {"delete a note", 4, anyVisible, deleteNote},
       // New notes come more often than deletions: a crowd of windows would make each step
-      // slower without finding more. Weighed to thin it out, not merely hold it (a session of
+      // slower without finding more. Weighted to thin it out, not merely hold it (a session of
       // 10,000 actions grew to 150 windows with a weight of 12).
       {"delete a note of a crowd", 40, crowded, deleteNote},
       {"hide from the menu", 3, anyVisible, hideFromMenu},

@@ -126,9 +126,10 @@ int run(const Options& options) {
       }
       ++done[kind.name];
     }
-    // A few misses are windows kept on top; only misses would mean the check itself is broken.
-    constexpr long kFewestPointings = 10;
-    if (world->pointer.landed == 0 && world->pointer.missed >= kFewestPointings) {
+    // Misses are windows kept on top or come after the raise, and points off the screen; only
+    // misses would mean the check itself is broken.
+    constexpr long kFewestMisses = 10;
+    if (world->pointer.landed == 0 && world->pointer.missed >= kFewestMisses) {
       fail("the pointer was over the window meant none of " +
            std::to_string(world->pointer.missed) + " times: no handle or button was used");
     }

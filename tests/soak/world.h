@@ -36,8 +36,9 @@ class World {
   FocusSink sink;
   // Files the user keeps elsewhere: exports, imports, the picture they copy.
   TempDir files;
-  // How often the pointer was, or was not, over the window an action pointed into. A session
-  // whose pointer never lands has used none of the handles and buttons, and must not pass.
+  // How many checks found the pointer over the window meant, and how many did not (a drag
+  // checks twice). A session whose pointer never lands has used none of the handles and buttons,
+  // and must not pass.
   struct {
     long landed = 0;
     long missed = 0;
